@@ -1,0 +1,34 @@
+# Thin wrapper over the CMake presets: `make` builds, `make run` plays, `make test` tests, `make bench` measures.
+PRESET ?= default
+BUILD := build
+
+.PHONY: all deps configure run test test-asan bench clean
+
+all: configure
+	cmake --build --preset $(PRESET)
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	@test -f $(BUILD)/build.ninja || cmake --preset $(PRESET)
+
+run: all
+	./$(BUILD)/skaldo
+
+test: all
+	ctest --preset $(PRESET) -j2
+
+test-asan: deps
+	@test -f build-asan/build.ninja || cmake --preset asan
+	cmake --build --preset asan
+	ctest --preset asan -j2
+
+bench: all
+	@test -f build-bench/build.ninja || cmake --preset bench
+	cmake --build --preset bench
+	@for b in build-bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
+	@mkdir -p $(BUILD)/measure && cd $(BUILD)/measure && ../skaldo /prof /bench > /dev/null && cat PROF.TXT BENCH.TXT
+
+clean:
+	rm -rf build build-asan build-bench

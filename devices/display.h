@@ -1,0 +1,68 @@
+// Display, clock and keys: the operations the show needs, served by the selected backend.
+#pragma once
+#include <cstdint>
+
+constexpr int SCREEN_WIDTH = 320;
+constexpr int SCREEN_HEIGHT = 200;
+constexpr int SCREEN_PIXELS = SCREEN_WIDTH * SCREEN_HEIGHT;
+constexpr int PALETTE_BYTES = 768;
+constexpr int VIDEO_MODE_GRAPHICS = 0x13;
+constexpr int VIDEO_MODE_TEXT = 3;
+constexpr int KEY_NONE = -1;
+constexpr int KEY_ESC = 27;
+constexpr int KEY_SPACE = 32;
+
+// What a platform supplies. The shared layer above it keeps the palette and the shown frame
+// (the "video memory"), so read_palette and the frame read-back are the same on every backend.
+struct DisplayBackend {
+    const char *name;
+    // Opens (0x13) or closes (3) the graphics screen. Returns false when it cannot.
+    bool (*set_mode)(int mode);
+    // Returns at the start of a vertical blank (or at once where there is none).
+    void (*wait_retrace)();
+    // Shows the frame with the 6-bit palette.
+    void (*show)(const uint8_t *frame, const uint8_t *palette);
+    // Seconds of a monotonic clock with sub-millisecond resolution.
+    double (*clock)();
+    // True when a keyboard can deliver keys (the final wait for a key needs one).
+    bool has_keyboard;
+    // Moves pending input events into the key queue (devices_push_key).
+    void (*pump)();
+};
+
+// Makes backend serve the operations below. Until a backend is selected the null one does.
+void devices_select(const DisplayBackend *backend);
+const DisplayBackend *devices_current();
+
+// The null backend: no window, a monotonic clock, no keys. See also the test controls below.
+const DisplayBackend *null_display_backend();
+
+// Mode 0x13 shows a cleared 320x200 palettised screen; mode 3 gives back the text screen.
+void set_video_mode(int mode);
+// All 256 colours take the 768 given 6-bit values before the next frame is shown.
+void upload_palette(const uint8_t *palette);
+// Returns at the start of a vertical retrace.
+void wait_vertical_retrace();
+// Makes the whole 64,000-byte frame visible.
+void present_frame(const uint8_t *frame);
+// Copies the 768 bytes of the palette now shown into out.
+void read_palette(uint8_t *out);
+// The 64,000 palette indices now on screen (the video memory read-back).
+const uint8_t *read_shown_frame();
+// Mode 2 at start-up, 3 at exit; nothing to program here, the clock keeps its contract anyway.
+void set_timer_mode(int mode);
+// Seconds of a monotonic clock; only differences between readings are used.
+double read_timer_clock();
+// The character code of the oldest pending key, removed from the queue; KEY_NONE when none.
+int read_key();
+
+// Called by backends (and tests) to queue a character code.
+void devices_push_key(int code);
+
+// Test controls of the null backend: a driven clock that starts at start and advances by step
+// seconds at every reading (step 0 freezes it), and a hook called after every presented frame
+// with the number of frames presented so far. Passing a null hook removes it.
+void null_clock_drive(double start, double step);
+void null_clock_set(double seconds);
+void null_clock_release(); // back to the real monotonic clock
+void null_set_frame_hook(void (*hook)(int frames_presented));

@@ -1,0 +1,144 @@
+// The SDL2 window: the 320x200 frame at 4:3 with crisp pixels, keys as character codes.
+#include "devices/sdl_backend.h"
+#include <SDL.h>
+#include <cmath>
+
+namespace {
+
+constexpr int FRAME_W = SCREEN_WIDTH, FRAME_H = SCREEN_HEIGHT;
+// The frame is first enlarged by whole pixels (crisp) and then scaled smoothly to the window.
+constexpr int UPSCALE = 4;
+
+SDL_Window *window = nullptr;
+SDL_Renderer *renderer = nullptr;
+SDL_Texture *frame_texture = nullptr;
+SDL_Texture *upscaled = nullptr;
+uint32_t rgba[FRAME_W * FRAME_H];
+double refresh_period = 1.0 / 60.0;
+
+double sdl_clock() {
+    static const uint64_t frequency = SDL_GetPerformanceFrequency();
+    static const uint64_t origin = SDL_GetPerformanceCounter();
+    return static_cast<double>(SDL_GetPerformanceCounter() - origin) / static_cast<double>(frequency);
+}
+
+void close_window() {
+    if (upscaled) SDL_DestroyTexture(upscaled);
+    if (frame_texture) SDL_DestroyTexture(frame_texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    upscaled = frame_texture = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+}
+
+bool open_window() {
+    window = SDL_CreateWindow("SKALDORINE INVITATION", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
+                              SDL_WINDOW_RESIZABLE);
+    if (!window) return false;
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer) {
+        close_window();
+        return false;
+    }
+    frame_texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, FRAME_W, FRAME_H);
+    upscaled = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, FRAME_W * UPSCALE,
+                                 FRAME_H * UPSCALE);
+    if (!frame_texture || !upscaled) {
+        close_window();
+        return false;
+    }
+    SDL_SetTextureScaleMode(frame_texture, SDL_ScaleModeNearest);
+    SDL_SetTextureScaleMode(upscaled, SDL_ScaleModeLinear);
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0 && mode.refresh_rate > 0)
+        refresh_period = 1.0 / mode.refresh_rate;
+    SDL_StartTextInput();
+    return true;
+}
+
+bool sdl_set_mode(int mode) {
+    if (mode == VIDEO_MODE_GRAPHICS) {
+        if (window) return true;
+        return open_window();
+    }
+    close_window();
+    return true;
+}
+
+// No access to the real blank here: wait for the next boundary of the display's refresh period.
+void sdl_wait_retrace() {
+    double now = sdl_clock();
+    double next = (std::floor(now / refresh_period) + 1.0) * refresh_period;
+    double wait_ms = (next - now) * 1000.0;
+    if (wait_ms >= 1.0) SDL_Delay(static_cast<uint32_t>(wait_ms));
+    while (sdl_clock() < next) {
+    }
+}
+
+void sdl_show(const uint8_t *frame, const uint8_t *palette) {
+    if (!renderer) return;
+    uint32_t colours[256];
+    for (int i = 0; i < 256; ++i) {
+        uint32_t r = palette[3 * i] * 255u / 63u, g = palette[3 * i + 1] * 255u / 63u,
+                 b = palette[3 * i + 2] * 255u / 63u;
+        colours[i] = 0xFF000000u | r << 16 | g << 8 | b;
+    }
+    for (int i = 0; i < FRAME_W * FRAME_H; ++i) rgba[i] = colours[frame[i]];
+    SDL_UpdateTexture(frame_texture, nullptr, rgba, FRAME_W * 4);
+    SDL_SetRenderTarget(renderer, upscaled);
+    SDL_RenderCopy(renderer, frame_texture, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer, nullptr);
+
+    // Fit a 4:3 picture into the window, centred, black around it.
+    int ww, wh;
+    SDL_GetRendererOutputSize(renderer, &ww, &wh);
+    int w = ww, h = ww * 3 / 4;
+    if (h > wh) {
+        h = wh;
+        w = wh * 4 / 3;
+    }
+    SDL_Rect dst = {(ww - w) / 2, (wh - h) / 2, w, h};
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, upscaled, nullptr, &dst);
+    SDL_RenderPresent(renderer);
+}
+
+void sdl_pump() {
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        switch (ev.type) {
+        case SDL_QUIT:
+            devices_push_key(KEY_ESC);
+            break;
+        case SDL_WINDOWEVENT:
+            if (ev.window.event == SDL_WINDOWEVENT_CLOSE) devices_push_key(KEY_ESC);
+            break;
+        case SDL_KEYDOWN:
+            // Printable characters arrive as text input; here only the keys without text.
+            if (ev.key.keysym.sym == SDLK_ESCAPE) devices_push_key(KEY_ESC);
+            else if (ev.key.keysym.sym == SDLK_RETURN) devices_push_key(13);
+            else if (ev.key.keysym.sym == SDLK_BACKSPACE) devices_push_key(8);
+            else if (ev.key.keysym.sym == SDLK_TAB) devices_push_key(9);
+            break;
+        case SDL_TEXTINPUT:
+            for (const char *c = ev.text.text; *c; ++c)
+                if (static_cast<unsigned char>(*c) < 128) devices_push_key(static_cast<unsigned char>(*c));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+const DisplayBackend SDL_BACKEND = {"sdl", sdl_set_mode, sdl_wait_retrace, sdl_show, sdl_clock, true, sdl_pump};
+
+} // namespace
+
+const DisplayBackend *sdl_display_backend() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
+    return &SDL_BACKEND;
+}

@@ -1,0 +1,24 @@
+// The layers' sum dithered to 15 bits and mapped through the scene's inverse colour table.
+#pragma once
+#include <cstdint>
+#include "devices/display.h"
+
+constexpr int SCENE_PALETTE_BYTES = 768;
+constexpr int INVERSE_TABLE_BYTES = 32768;
+constexpr int PAL_CHUNK_BYTES = 19 * (SCENE_PALETTE_BYTES + INVERSE_TABLE_BYTES);
+static_assert(PAL_CHUNK_BYTES == 637184);
+
+// The frame of palette indices written by quantize_frame (320x200, row-major).
+extern uint8_t indexed_frame[SCREEN_PIXELS];
+
+// The loaded "pal" chunk: palette s at scene_palettes + s * 768, inverse table s at
+// inverse_tables + s * 32768. Set by the shell after loading the chunk.
+extern const uint8_t *scene_palettes;
+extern const uint8_t *inverse_tables;
+
+// Fills the dither tables. Called last in precalculation.
+void build_dither_tables();
+
+// Adds layer_a and layer_b, dithers each lane to 5 bits (2x2 ordered) and maps the 15-bit colour
+// through inverse_table (32768 bytes) into indexed_frame. Needs build_dither_tables.
+void quantize_frame(const uint8_t *inverse_table);

@@ -1,0 +1,75 @@
+// The two tracks of timeline entries, the scenes, the layers, the crossfades and the frame routine.
+#pragma once
+#include <cstdint>
+#include "pipeline/pixels.h"
+
+enum EffectKind : int32_t {
+    DICE = 0,
+    FIRECLOUDS = 1,
+    FLARE = 2,
+    GLENZ = 3,
+    TUNNEL = 4,
+    IFS = 5,
+    NEBULA = 6,
+    LEAF_TUNNEL = 7,
+    OBJECTS = 8,
+    PARTICLES = 9,
+    POLAR_VOXEL = 10,
+    ROOM = 11,
+    SKY = 12,
+    SPHERE = 13,
+    LAMP_ROOM = 14,
+    TWISTER = 15,
+    VOXEL = 16,
+};
+
+struct TimelineEntry {
+    double start;    // demo seconds
+    double duration; // seconds
+    double offset;   // added to the local time
+    int32_t kind;    // EffectKind; anything outside 0..16 draws nothing
+    double fade;     // crossfade from the previous entry of the track, 0 for a track's first
+};
+
+constexpr int TIMELINE_ENTRIES = 17;
+constexpr int TRACK_A_COUNT = 9;
+constexpr int TRACK_B_COUNT = 8;
+constexpr int SCENE_COUNT = 19;
+
+// Track A (entries 0..8) then track B (9..16).
+extern const TimelineEntry TIMELINE[TIMELINE_ENTRIES];
+inline const TimelineEntry *const TRACK_A = TIMELINE;
+inline const TimelineEntry *const TRACK_B = TIMELINE + TRACK_A_COUNT;
+// The entries' labels, then "titles" (index 17).
+extern const char *const TIMELINE_LABELS[TIMELINE_ENTRIES + 1];
+// Element 0 is DEMO_LENGTH, elements 1..19 the starts of scenes 0..18.
+extern const double SCENE_BOUNDS[SCENE_COUNT + 1];
+extern const double DEMO_LENGTH;
+
+// The layers of the frame (module state for the whole run).
+extern LayerBuffer layer_a;
+extern LayerBuffer layer_b;
+extern LayerBuffer scratch_layer;
+
+// The scene of demo time t: 0..18 (negative times give 0).
+int scene_for_time(double t);
+
+// The entry of the track current at t (the first entry before its start).
+const TimelineEntry *find_entry(const TimelineEntry *track, int count, double t);
+
+// Renders entry at demo time t into dst through the effect dispatch.
+void render_entry(const TimelineEntry *entry, double t, PackedPixel *dst);
+
+// Renders e, and during its fade the previous entry into scratch, blended into dst.
+void render_entry_faded(const TimelineEntry *e, const TimelineEntry *previous, double t, PackedPixel *dst,
+                        PackedPixel *scratch);
+
+// Per lane floor((new * w + old * (16 - w)) / 16) of clean layers; output may be new_layer.
+void crossfade_blend(PackedPixel *output, const PackedPixel *new_layer, const PackedPixel *old_layer, int w);
+
+// Fills layer_a and layer_b for demo time t.
+void render_layers(double t);
+
+// Composes the frame of t, quantizes it with the scene's table and shows it. current_palette
+// is the scene palette now in the DAC (-1 before the first frame) and is updated.
+void render_frame(double t, int *current_palette, bool vsync);

@@ -1,0 +1,230 @@
+// Start-up, precalculation, the demo loop with its clock, laps, pause and keys, and shut-down.
+#include "shell/demo.h"
+#include "archive/archive.h"
+#include "devices/display.h"
+#include "devices/sound.h"
+#include "effects/effects.h"
+#include "pipeline/quantizer.h"
+#include "pipeline/timeline.h"
+#include "pipeline/titles.h"
+#include "shell/tools.h"
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+int DetailLevel = 0;
+int audio_clock_active = 0;
+
+namespace {
+
+constexpr double WRAP_GUARD = 0.001;
+constexpr double DETAIL_REDUCE_ABOVE = 1.0 / 12.0;
+constexpr double DETAIL_RESTORE_BELOW = 0.05;
+
+// Precalculation-only chunks, freed once the tables are built.
+const char *const PRECALC_ONLY_CHUNKS[] = {"kw_bg"};
+
+int detail_for(const Options &o) { return o.detail_override == -1 ? 1 : 0; }
+
+void discard_keys() {
+    while (read_key() != KEY_NONE) {
+    }
+}
+
+void wait_for_key() {
+    // Polls once per display refresh rather than spinning a core.
+    while (read_key() == KEY_NONE) wait_vertical_retrace();
+}
+
+void run_tools(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (option_is(argv[i], "/shot")) {
+            if (i + 1 < argc) take_screenshot(parse_option_number(argv[i + 1]));
+        } else if (option_is(argv[i], "/bench")) {
+            write_benchmark();
+        } else if (option_is(argv[i], "/prof")) {
+            write_profile();
+        }
+    }
+}
+
+bool open_archive(const char *argv0) {
+    if (argv0 && archive_open(argv0)) return true;
+    // argv[0] is often no path to the executable here; the kernel knows the real one.
+    if (archive_open("/proc/self/exe")) return true;
+    return archive_open("SKALDO.EXE");
+}
+
+void write_play_report(const PlayStatistics &st, bool sound_on) {
+    FILE *f = std::fopen("PLAY.TXT", "w");
+    if (!f) return; // no writable directory: the report is skipped
+    std::fprintf(f, "%d frames, demo time %.2f s, wall %.2f s, sound %d (in memory %d), laps %ld\n", st.frames,
+                 st.demo_time, st.wall, sound_on ? 1 : 0, sound_on ? sound_in_memory() : 0,
+                 static_cast<long>(st.lap_index) + st.restarts);
+    std::fclose(f);
+}
+
+} // namespace
+
+double read_demo_clock() { return audio_clock_active ? sound_clock() : read_timer_clock(); }
+
+void precalculate_all() {
+    build_shared_tables();
+    load_text_sprites();
+    load_title_assets();
+    particles_precalc();
+    ifs_precalc();
+    voxel_precalc();
+    objects_precalc();
+    for (const char *name : PRECALC_ONLY_CHUNKS) chunk_free(name);
+    build_dither_tables();
+}
+
+PlayStatistics run_demo_loop(Options &o, bool sound_on, FrameRenderer render) {
+    const double L = DEMO_LENGTH;
+    PlayStatistics st;
+    double clock_base = read_demo_clock();
+    double last_clock = clock_base;
+    double frame_time_average = 0.0;
+    bool paused = false;
+    double pause_time = 0.0;
+    int current_palette = -1;
+
+    for (;;) {
+        double T;
+        if (sound_on) {
+            T = read_demo_clock();
+            if (o.loop && T >= L) {
+                sound_start();
+                ++st.restarts;
+                clock_base = last_clock = read_demo_clock();
+                restore_particles_snapshot();
+                T = 0.0;
+            }
+        } else {
+            T = paused ? pause_time : read_demo_clock() - clock_base;
+        }
+        if (!o.loop && T >= L) break;
+
+        double laps = std::floor(T / L);
+        int lap = laps < 0.0 ? 0 : laps > 2147483647.0 ? 2147483647 : static_cast<int>(laps);
+        if (lap != st.lap_index) {
+            restore_particles_snapshot();
+            st.lap_index = lap;
+        }
+        double t = T - lap * L;
+        if (t >= L) t = L - WRAP_GUARD;
+
+        ++st.frames;
+        st.demo_time = t;
+        render(t, &current_palette, o.vsync);
+
+        double now = read_demo_clock();
+        frame_time_average = 0.8 * frame_time_average + 0.2 * (now - last_clock);
+        last_clock = now;
+        if (o.detail_override == 0) {
+            if (frame_time_average > DETAIL_REDUCE_ABOVE) DetailLevel = 1;
+            else if (frame_time_average < DETAIL_RESTORE_BELOW) DetailLevel = 0;
+        }
+        if (o.run_for > 0.0 && read_demo_clock() - clock_base > o.run_for) st.quit_reason = 2;
+
+        for (int key; (key = read_key()) != KEY_NONE;) {
+            switch (key) {
+            case KEY_ESC:
+                st.quit_reason = 1;
+                break;
+            case 'l':
+            case 'L':
+                o.loop = !o.loop;
+                break;
+            case 'v':
+            case 'V':
+                o.vsync = !o.vsync;
+                break;
+            case KEY_SPACE:
+                paused = !paused;
+                if (sound_on) {
+                    sound_pause(paused ? 1 : 0);
+                } else if (paused) {
+                    pause_time = read_demo_clock() - clock_base;
+                } else {
+                    clock_base = read_demo_clock() - pause_time;
+                }
+                break;
+            default: // extended-key prefixes 0 and 224 and everything else
+                break;
+            }
+        }
+        if (st.quit_reason != 0) break;
+    }
+    st.wall = read_demo_clock() - clock_base;
+    return st;
+}
+
+int skaldo_main(int argc, char **argv) {
+    Options o = parse_options(argc, argv);
+    const char *argv0 = argc > 0 && argv[0] ? argv[0] : "";
+
+    std::printf("SKALDORINE INVITATION\nDemo Editor export, DOS/VGA mode 13h port\n\n");
+    std::fflush(stdout);
+    if (!open_archive(argc > 0 ? argv[0] : nullptr)) {
+        std::printf("Cannot read the data appended to %s.\n", argv0);
+        return 1;
+    }
+
+    int32_t pal_length = 0;
+    const uint8_t *pal = chunk_load("pal", &pal_length);
+    if (pal_length < PAL_CHUNK_BYTES) {
+        std::fprintf(stderr, "bad data: pal\n");
+        std::exit(1);
+    }
+    scene_palettes = pal;
+    inverse_tables = pal + 19 * SCENE_PALETTE_BYTES;
+
+    bool sound_on = false;
+    if (o.sound_wanted && !o.tool_mode) {
+        sound_on = sound_detect();
+        const char *blaster = std::getenv("BLASTER");
+        if (sound_on)
+            std::printf("Sound Blaster found (%s)\n", blaster ? blaster : sound_driver_name());
+        else
+            std::printf("No Sound Blaster 2.0+ found (BLASTER%s) - running silent\n", blaster ? blaster : " not set");
+    }
+
+    std::printf("Precalculating...");
+    std::fflush(stdout);
+    precalculate_all();
+
+    set_video_mode(VIDEO_MODE_GRAPHICS);
+    set_timer_mode(2);
+    DetailLevel = detail_for(o);
+
+    run_tools(argc, argv);
+    if (o.tool_mode) {
+        set_timer_mode(3);
+        set_video_mode(VIDEO_MODE_TEXT);
+        return 0;
+    }
+
+    if (sound_on) {
+        sound_start();
+        audio_clock_active = 1;
+    }
+    DetailLevel = detail_for(o);
+    PlayStatistics st = run_demo_loop(o, sound_on, render_frame);
+
+    if (sound_on) {
+        sound_stop();
+        audio_clock_active = 0;
+    }
+    if (o.write_report) {
+        write_play_report(st, sound_on);
+    } else if (st.quit_reason == 0 && devices_current()->has_keyboard) {
+        discard_keys();
+        wait_for_key();
+    }
+    set_timer_mode(3);
+    set_video_mode(VIDEO_MODE_TEXT);
+    std::printf("SKALDORINE INVITATION - see you at Brakvall.\n");
+    return 0;
+}

@@ -1,0 +1,14 @@
+// Entry point: picks the platform's devices and runs the show.
+#include "devices/sdl_backend.h"
+#include "shell/demo.h"
+#include <cstdio>
+
+int main(int argc, char **argv) {
+    if (const DisplayBackend *sdl = sdl_display_backend()) {
+        devices_select(sdl);
+    } else {
+        devices_select(null_display_backend());
+        std::printf("No display found - the show runs without a display.\n");
+    }
+    return skaldo_main(argc, argv);
+}

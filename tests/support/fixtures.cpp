@@ -1,0 +1,41 @@
+// Helpers for tests: temporary directories and files, small archives, running the program.
+#include "tests/support/fixtures.h"
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sys/wait.h>
+
+std::string make_temp_dir() {
+    char pattern[] = "/tmp/skaldo-test-XXXXXX";
+    const char *dir = mkdtemp(pattern);
+    return dir ? dir : "/tmp";
+}
+
+bool write_bytes(const std::string &path, const Bytes &bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(f);
+}
+
+bool read_bytes(const std::string &path, Bytes &out) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return true;
+}
+
+static std::string slurp(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+ProgramRun run_command(const std::string &dir, const std::string &command) {
+    ProgramRun r;
+    std::string full = "cd '" + dir + "' && " + command + " > .stdout 2> .stderr < /dev/null";
+    int status = std::system(full.c_str());
+    if (status != -1 && WIFEXITED(status)) r.status = WEXITSTATUS(status);
+    r.out = slurp(dir + "/.stdout");
+    r.err = slurp(dir + "/.stderr");
+    return r;
+}

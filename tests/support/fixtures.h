@@ -1,0 +1,20 @@
+// Helpers for tests: temporary directories and files, small archives, running the program.
+#pragma once
+#include "archive/archive_writer.h"
+#include <string>
+
+// A fresh empty directory under the system's temporary directory.
+std::string make_temp_dir();
+
+// Writes bytes to path; returns false on failure.
+bool write_bytes(const std::string &path, const Bytes &bytes);
+bool read_bytes(const std::string &path, Bytes &out);
+
+struct ProgramRun {
+    int status = -1; // exit status, or -1 when it did not exit normally
+    std::string out; // standard output
+    std::string err; // standard error
+};
+
+// Runs command in directory dir with a shell, capturing both streams.
+ProgramRun run_command(const std::string &dir, const std::string &command);
