@@ -15,6 +15,10 @@ SDL_Texture *frame_texture = nullptr;
 SDL_Texture *upscaled = nullptr;
 uint32_t rgba[FRAME_W * FRAME_H];
 double refresh_period = 1.0 / 60.0;
+// A software renderer scales on the CPU: there the frame goes straight to the window, nearest.
+bool software_renderer = false;
+// The offscreen and dummy drivers show nothing to anyone: scaling frames for them is wasted work.
+bool renders_nowhere = false;
 
 double sdl_clock() {
     static const uint64_t frequency = SDL_GetPerformanceFrequency();
@@ -50,6 +54,8 @@ bool open_window() {
         close_window();
         return false;
     }
+    SDL_RendererInfo info;
+    software_renderer = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     SDL_SetTextureScaleMode(frame_texture, SDL_ScaleModeNearest);
     SDL_SetTextureScaleMode(upscaled, SDL_ScaleModeLinear);
     SDL_DisplayMode mode;
@@ -79,7 +85,7 @@ void sdl_wait_retrace() {
 }
 
 void sdl_show(const uint8_t *frame, const uint8_t *palette) {
-    if (!renderer) return;
+    if (!renderer || renders_nowhere) return;
     uint32_t colours[256];
     for (int i = 0; i < 256; ++i) {
         uint32_t r = palette[3 * i] * 255u / 63u, g = palette[3 * i + 1] * 255u / 63u,
@@ -88,9 +94,11 @@ void sdl_show(const uint8_t *frame, const uint8_t *palette) {
     }
     for (int i = 0; i < FRAME_W * FRAME_H; ++i) rgba[i] = colours[frame[i]];
     SDL_UpdateTexture(frame_texture, nullptr, rgba, FRAME_W * 4);
-    SDL_SetRenderTarget(renderer, upscaled);
-    SDL_RenderCopy(renderer, frame_texture, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer, nullptr);
+    if (!software_renderer) {
+        SDL_SetRenderTarget(renderer, upscaled);
+        SDL_RenderCopy(renderer, frame_texture, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer, nullptr);
+    }
 
     // Fit a 4:3 picture into the window, centred, black around it.
     int ww, wh;
@@ -103,7 +111,7 @@ void sdl_show(const uint8_t *frame, const uint8_t *palette) {
     SDL_Rect dst = {(ww - w) / 2, (wh - h) / 2, w, h};
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, upscaled, nullptr, &dst);
+    SDL_RenderCopy(renderer, software_renderer ? frame_texture : upscaled, nullptr, &dst);
     SDL_RenderPresent(renderer);
 }
 
@@ -140,5 +148,7 @@ const DisplayBackend SDL_BACKEND = {"sdl", sdl_set_mode, sdl_wait_retrace, sdl_s
 
 const DisplayBackend *sdl_display_backend() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
+    const char *driver = SDL_GetCurrentVideoDriver();
+    renders_nowhere = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
     return &SDL_BACKEND;
 }
