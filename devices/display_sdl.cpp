@@ -17,6 +17,12 @@ uint32_t rgba[FRAME_W * FRAME_H];
 double refresh_period = 1.0 / 60.0;
 // A software renderer scales on the CPU: there the frame goes straight to the window, nearest.
 bool software_renderer = false;
+// The window shows the latest frame once per display refresh, as a monitor scans video memory:
+// the loop may present far more often than the window can usefully update.
+const uint8_t *pending_frame = nullptr;
+const uint8_t *pending_palette = nullptr;
+double last_window_update = -1.0;
+
 // The offscreen and dummy drivers show nothing to anyone: scaling frames for them is wasted work.
 bool renders_nowhere = false;
 
@@ -27,6 +33,7 @@ double sdl_clock() {
 }
 
 void close_window() {
+    pending_frame = nullptr;
     if (upscaled) SDL_DestroyTexture(upscaled);
     if (frame_texture) SDL_DestroyTexture(frame_texture);
     if (renderer) SDL_DestroyRenderer(renderer);
@@ -74,18 +81,7 @@ bool sdl_set_mode(int mode) {
     return true;
 }
 
-// No access to the real blank here: wait for the next boundary of the display's refresh period.
-void sdl_wait_retrace() {
-    double now = sdl_clock();
-    double next = (std::floor(now / refresh_period) + 1.0) * refresh_period;
-    double wait_ms = (next - now) * 1000.0;
-    if (wait_ms >= 1.0) SDL_Delay(static_cast<uint32_t>(wait_ms));
-    while (sdl_clock() < next) {
-    }
-}
-
-void sdl_show(const uint8_t *frame, const uint8_t *palette) {
-    if (!renderer || renders_nowhere) return;
+void update_window(const uint8_t *frame, const uint8_t *palette) {
     uint32_t colours[256];
     for (int i = 0; i < 256; ++i) {
         uint32_t r = palette[3 * i] * 255u / 63u, g = palette[3 * i + 1] * 255u / 63u,
@@ -115,7 +111,39 @@ void sdl_show(const uint8_t *frame, const uint8_t *palette) {
     SDL_RenderPresent(renderer);
 }
 
+void flush_pending() {
+    if (!pending_frame) return;
+    update_window(pending_frame, pending_palette);
+    pending_frame = nullptr;
+    last_window_update = sdl_clock();
+}
+
+// The frame and palette live in the device layer's video memory, so keeping pointers is enough.
+void sdl_show(const uint8_t *frame, const uint8_t *palette) {
+    if (!renderer || renders_nowhere) return;
+    pending_frame = frame;
+    pending_palette = palette;
+    if (sdl_clock() - last_window_update >= refresh_period) flush_pending();
+}
+
+// No access to the real blank here: wait for the next boundary of the display's refresh period.
+void sdl_wait_retrace() {
+    double now = sdl_clock();
+    double next = (std::floor(now / refresh_period) + 1.0) * refresh_period;
+    double wait_ms = (next - now) * 1000.0;
+    if (wait_ms >= 1.0) SDL_Delay(static_cast<uint32_t>(wait_ms));
+    while (sdl_clock() < next) {
+    }
+    if (renderer && !renders_nowhere) flush_pending();
+}
+
 void sdl_pump() {
+    // Asking the window system for events costs far more than a frame of a fast effect; a few
+    // milliseconds of key latency cost nothing.
+    static double last_pump = -1.0;
+    double now = sdl_clock();
+    if (now - last_pump < 0.004) return;
+    last_pump = now;
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         switch (ev.type) {
