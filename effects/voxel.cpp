@@ -1,7 +1,225 @@
-// Placeholder until the effect lands: draws black.
+// Voxel: a camera flight over a height field made of two skewed height profiles, ray cast per column.
 #include "effects/effects.h"
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "archive/archive.h"
-void voxel_precalc() { chunk_load("voxel", nullptr); }
-void voxel_render(double, PackedPixel *dst) { std::memset(dst, 0, sizeof(LayerBuffer)); }
+
+namespace {
+
+constexpr int32_t VOXEL_SINE_SIZE = 1024;
+constexpr int32_t VOXEL_WAVE_SIZE = 1024;
+constexpr int32_t VOXEL_PROFILE_SIZE = 32768;
+constexpr int32_t VOXEL_COLUMNS = 160;
+constexpr int32_t VOXEL_ROWS = 200;
+constexpr int32_t VOXEL_VIEW_TOP = 60;     // first cast row shown
+constexpr int32_t VOXEL_VIEW_ROWS = 140;   // cast rows shown
+constexpr int32_t VOXEL_SCREEN_TOP = 52;   // screen row of the first shown row
+constexpr int32_t VOXEL_HEADER_BYTES = 8;  // record count and initial slope
+constexpr int32_t VOXEL_RECORD_BYTES = 16; // distance, step, base, shade
+constexpr int32_t VOXEL_WAVE_BYTES = VOXEL_WAVE_SIZE * 2;
+constexpr int32_t VOXEL_SLOPE_STEP = 2560;  // slope gained per drawn row (16.16)
+constexpr int32_t VOXEL_MAX_RECORDS = 4096; // the shipped chunk has 128; more is refused as bad data
+// Camera replays beyond this many steps (about 479,000 s of local time) stop there, so the turn
+// accumulator and the phase stay far inside 32 bits whatever time the caller passes.
+constexpr int32_t VOXEL_MAX_STEP = 1 << 24;
+
+struct VoxelRayStep {
+    int32_t distance, step, base, shade;
+};
+
+int32_t voxel_sine[VOXEL_SINE_SIZE];
+int16_t voxel_profile_u[VOXEL_PROFILE_SIZE];
+int16_t voxel_profile_v[VOXEL_PROFILE_SIZE];
+PackedPixel voxel_palette[256];
+uint8_t voxel_columns[VOXEL_ROWS][VOXEL_COLUMNS];
+static_assert(sizeof voxel_sine == 1024 * 4 && sizeof voxel_profile_u == 32768 * 2 &&
+              sizeof voxel_profile_v == 32768 * 2 && sizeof voxel_palette == 256 * 4 &&
+              sizeof voxel_columns == 160 * 200);
+
+// The chunk's content, decoded once (the chunk itself stays loaded as the archive owns it).
+int32_t voxel_record_count = 0;
+int32_t voxel_initial_slope = 0;
+VoxelRayStep voxel_records[VOXEL_MAX_RECORDS];
+int16_t voxel_wave[VOXEL_WAVE_SIZE];
+
+// The camera; step counter -1 means "not started", so the first call replays from step 0.
+int32_t voxel_step_counter = -1;
+int32_t voxel_phase = 0;
+int32_t voxel_turn = 0;
+int32_t voxel_heading = 0;
+int32_t voxel_u = 0, voxel_v = 0;
+int32_t voxel_previous_u = 0, voxel_previous_v = 0;
+
+int32_t read_i32(const uint8_t *p) {
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                                (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
+}
+
+[[noreturn]] void voxel_bad_chunk() {
+    std::fprintf(stderr, "bad data: voxel\n");
+    std::exit(1);
+}
+
+void voxel_load_chunk() {
+    int32_t length = 0;
+    const uint8_t *data = chunk_load("voxel", &length);
+    if (length < VOXEL_HEADER_BYTES + VOXEL_WAVE_BYTES) voxel_bad_chunk();
+    int32_t count = read_i32(data);
+    if (count < 0 || count > VOXEL_MAX_RECORDS ||
+        count > (length - VOXEL_HEADER_BYTES - VOXEL_WAVE_BYTES) / VOXEL_RECORD_BYTES)
+        voxel_bad_chunk();
+    voxel_record_count = count;
+    voxel_initial_slope = read_i32(data + 4);
+    const uint8_t *p = data + VOXEL_HEADER_BYTES;
+    for (int32_t k = 0; k < count; ++k, p += VOXEL_RECORD_BYTES)
+        voxel_records[k] = {read_i32(p), read_i32(p + 4), read_i32(p + 8), read_i32(p + 12)};
+    for (int32_t i = 0; i < VOXEL_WAVE_SIZE; ++i, p += 2)
+        voxel_wave[i] = static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+}
+
+void voxel_build_profiles() {
+    const int16_t *W = voxel_wave;
+    uint32_t state = 1;
+    for (int32_t k = 0; k < VOXEL_PROFILE_SIZE; ++k) {
+        state = state * 214013u + 2531011u;
+        int32_t r = static_cast<int32_t>(state >> 16);
+        int32_t x = k % 256;
+        int32_t u =
+            ((W[(k * 7168 >> 15) & 1023] / 8) + ((r & 7) * x / 256) + (W[(k * 3072 >> 15) & 1023] / 7)) * 5 /
+            9;
+        int32_t v = ((W[(k * 5120 >> 15) & 1023] / 5) + (W[(k * 2048 >> 15) & 1023] / 6)) * 7 / 9;
+        voxel_profile_u[k] = static_cast<int16_t>(u);
+        voxel_profile_v[k] = static_cast<int16_t>(v);
+    }
+}
+
+int32_t clamp_component(int32_t c) {
+    return c < 0 ? 0 : c > 63 ? 63 : c;
+}
+
+void voxel_build_palette() {
+    uint8_t rgb[256][3] = {};
+    for (int32_t i = 0; i < 256; ++i) {
+        int32_t e = 223 - (22 * i / 26);
+        int32_t distance = std::abs(i - 220);
+        rgb[e][0] = static_cast<uint8_t>((40 - (distance < 40 ? distance : 40)) / 3);
+        rgb[e][1] = static_cast<uint8_t>(clamp_component((230 - i) / 4 + voxel_sine[(4 * i) & 1023] / 32));
+        rgb[e][2] = static_cast<uint8_t>(clamp_component((255 - i) / 3));
+    }
+    for (int32_t e = 0; e < 240; ++e)
+        for (int32_t c = 0; c < 3; ++c) {
+            int32_t scaled = rgb[e][c] * 9 / 6;
+            rgb[e][c] = static_cast<uint8_t>(scaled < 63 ? scaled : 63);
+        }
+    rgb[0][0] = rgb[0][1] = rgb[0][2] = 0;
+    for (int32_t e = 0; e < 256; ++e)
+        voxel_palette[e] = pack_lanes(rgb[e][0] * 255u / 63u, rgb[e][1] * 255u / 63u, rgb[e][2] * 255u / 63u);
+}
+
+// Brings the camera to n + 1 steps from the origin, replaying from step 0 when n lies behind it.
+void voxel_advance_camera(int32_t n) {
+    if (n < voxel_step_counter || voxel_step_counter < 0) {
+        voxel_step_counter = -1;
+        voxel_u = voxel_v = 0;
+        voxel_phase = 0;
+        voxel_turn = 0;
+    }
+    while (voxel_step_counter < n) {
+        voxel_phase += 4;
+        voxel_turn += voxel_sine[voxel_phase & 1023] / 15;
+        voxel_heading = voxel_turn >> 3;
+        int32_t du = voxel_sine[voxel_heading & 1023] * 160 / 256;
+        int32_t dv = voxel_sine[(voxel_heading + 433) & 1023] * 160 / 256;
+        voxel_previous_u = voxel_u;
+        voxel_previous_v = voxel_v;
+        voxel_u = (voxel_u + 4 * du) & 0xFFFF;
+        voxel_v = (voxel_v + 4 * dv) & 0xFFFF;
+        ++voxel_step_counter;
+    }
+}
+
+// The camera step count for local time t: floor(35 t), 0 for negative (or NaN) times.
+int32_t voxel_step_for_time(double t) {
+    double steps = 35.0 * t;
+    if (!(steps > 0.0)) return 0;
+    if (steps >= static_cast<double>(VOXEL_MAX_STEP)) return VOXEL_MAX_STEP;
+    return static_cast<int32_t>(steps);
+}
+
+// Casts one ray front to back and fills column x of voxel_columns from row 199 upwards. The ray
+// height and slope are 16.16 values; they are kept in 32-bit unsigned arithmetic so that a
+// hostile chunk wraps around instead of overflowing. Once the ray has passed the top row nothing
+// it does can show, so the cast ends there; this also bounds the work for any chunk.
+void voxel_cast_column(int32_t x, uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
+    u &= 0xFFFE;
+    v &= 0xFFFE;
+    du &= 0xFFFE;
+    dv &= 0xFFFE;
+    uint32_t slope = static_cast<uint32_t>(voxel_initial_slope);
+    int32_t y = VOXEL_ROWS - 1;
+    uint32_t h = 0;
+    const VoxelRayStep *record = voxel_records;
+    for (int32_t k = 0; k < voxel_record_count; ++k, ++record) {
+        uint32_t step = static_cast<uint32_t>(record->step);
+        u = (u + du * step) & 0xFFFF;
+        v = (v + dv * step) & 0xFFFF;
+        int32_t H = static_cast<int32_t>(static_cast<uint32_t>(record->base) +
+                                         static_cast<uint32_t>(voxel_profile_u[u >> 1]) +
+                                         static_cast<uint32_t>(voxel_profile_v[v >> 1]));
+        if ((static_cast<int32_t>(h) >> 16) < H) {
+            uint32_t rise = static_cast<uint32_t>(record->distance) * VOXEL_SLOPE_STEP;
+            uint8_t index = static_cast<uint8_t>(
+                ((static_cast<uint32_t>(record->shade) + static_cast<uint32_t>(H)) & 0xFF) >> 1);
+            do {
+                h += rise;
+                voxel_columns[y][x] = index;
+                --y;
+                slope += VOXEL_SLOPE_STEP;
+                if (y < 0) return;
+            } while ((static_cast<int32_t>(h) >> 16) < H);
+        }
+        h += step * slope;
+    }
+}
+
+} // namespace
+
+void voxel_precalc() {
+    voxel_load_chunk();
+    for (int32_t i = 0; i < VOXEL_SINE_SIZE; ++i)
+        voxel_sine[i] = static_cast<int32_t>(256.0 * std::sin(2.0 * 3.141592653589793 * i / 1024.0));
+    voxel_build_profiles();
+    voxel_build_palette();
+    voxel_step_counter = -1;
+}
+
+void voxel_ray_origin(double t, int32_t *u, int32_t *v) {
+    voxel_advance_camera(voxel_step_for_time(t));
+    *u = voxel_previous_u;
+    *v = voxel_previous_v;
+}
+
+void voxel_render(double t, PackedPixel *dst) {
+    voxel_advance_camera(voxel_step_for_time(t));
+    int32_t h = voxel_heading;
+    int32_t s0 = voxel_sine[h & 1023];
+    int32_t s256 = voxel_sine[(h + 256) & 1023];
+    int32_t s177 = voxel_sine[(h + 177) & 1023];
+    int32_t s433 = voxel_sine[(h + 433) & 1023];
+    std::memset(voxel_columns, 0, sizeof voxel_columns);
+    for (int32_t x = 0; x < VOXEL_COLUMNS; ++x) {
+        int32_t du = (160 * s0 - 80 * s256 + x * s256) / 256;
+        int32_t dv = (160 * s433 + 80 * s177 - x * s177) / 256;
+        voxel_cast_column(x, static_cast<uint32_t>(voxel_previous_u), static_cast<uint32_t>(voxel_previous_v),
+                          static_cast<uint32_t>(du), static_cast<uint32_t>(dv));
+    }
+    std::memset(dst, 0, sizeof(LayerBuffer));
+    for (int32_t i = 0; i < VOXEL_VIEW_ROWS; ++i) {
+        const uint8_t *src = voxel_columns[VOXEL_VIEW_TOP + i];
+        PackedPixel *row = dst + (VOXEL_SCREEN_TOP + i) * SCREEN_WIDTH;
+        for (int32_t j = 0; j < VOXEL_COLUMNS; ++j) row[2 * j] = row[2 * j + 1] = voxel_palette[src[j]];
+    }
+}
