@@ -18,6 +18,7 @@ run: all
 
 test: all
 	ctest --preset $(PRESET) -j2
+	$(MAKE) test-asan
 
 test-asan: deps
 	@test -f build-asan/build.ninja || cmake --preset asan
