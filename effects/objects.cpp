@@ -1,7 +1,305 @@
-// Placeholder until the effect lands: draws black.
+// Objects: a wobbling, environment-mapped blob drawn with a depth buffer over a contour background.
 #include "effects/effects.h"
-#include <cstring>
-
 #include "archive/archive.h"
-void objects_precalc() { chunk_load("kw_bg", nullptr); }
-void objects_render(double, PackedPixel *dst) { std::memset(dst, 0, sizeof(LayerBuffer)); }
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <utility>
+
+namespace {
+
+constexpr int32_t OBJECTS_LONGITUDES = 40;
+constexpr int32_t OBJECTS_LATITUDES = 23;
+constexpr int32_t OBJECTS_VERTICES = OBJECTS_LONGITUDES * OBJECTS_LATITUDES;
+constexpr int32_t OBJECTS_MAP_SIZE = 128;
+constexpr int32_t OBJECTS_BG_SIZE = 256;
+constexpr int32_t OBJECTS_BG_BYTES = OBJECTS_BG_SIZE * OBJECTS_BG_SIZE;
+constexpr int32_t OBJECTS_FARTHEST = 2147483647;
+constexpr double OBJECTS_PI = 3.141592653589793;
+// 2^23 / 3: 128 map cells span three normal units, in 16.16 fixed point.
+constexpr double OBJECTS_MAP_SCALE = 2796202.6666666665;
+
+constexpr GradientStop OBJECTS_GRADIENT[5] = {
+    {0.0, 0, 0, 0}, {0.35, 90, 10, 0}, {0.6, 220, 60, 0}, {0.8, 255, 170, 30}, {1.0, 255, 255, 220},
+};
+
+struct ObjectsLongitude {
+    double sin_theta, cos_theta, sin_3theta, cos_3theta;
+};
+struct ObjectsLatitude {
+    double sin_phi, cos_phi, sin_2phi, cos_2phi, sin_5phi, cos_5phi;
+};
+
+PackedPixel objects_envmap[OBJECTS_MAP_SIZE * OBJECTS_MAP_SIZE];
+LayerBuffer objects_background;
+int32_t objects_zbuffer[SCREEN_PIXELS];
+ObjectsLongitude objects_longitude_table[OBJECTS_LONGITUDES];
+ObjectsLatitude objects_latitude_table[OBJECTS_LATITUDES];
+bool objects_tables_built = false;
+
+// The mesh of the current frame: rotated positions, unnormalised normal sums, projections.
+double objects_mesh_x[OBJECTS_VERTICES], objects_mesh_y[OBJECTS_VERTICES],
+    objects_mesh_depth[OBJECTS_VERTICES];
+double objects_normal_x[OBJECTS_VERTICES], objects_normal_y[OBJECTS_VERTICES],
+    objects_normal_z[OBJECTS_VERTICES];
+ObjectsScreenVertex objects_screen[OBJECTS_VERTICES];
+
+static_assert(sizeof(objects_envmap) == 128 * 128 * 4);
+static_assert(sizeof(objects_zbuffer) == 320 * 200 * 4);
+static_assert(sizeof(objects_background) == 256000);
+
+void objects_build_tables() {
+    for (int32_t i = 0; i < OBJECTS_LONGITUDES; ++i) {
+        double theta = i / 40.0 * OBJECTS_PI * 2.0;
+        objects_longitude_table[i] = {std::sin(theta), std::cos(theta), std::sin(3.0 * theta),
+                                      std::cos(3.0 * theta)};
+    }
+    for (int32_t j = 0; j < OBJECTS_LATITUDES; ++j) {
+        double phi = j / 22.0 * OBJECTS_PI;
+        objects_latitude_table[j] = {std::sin(phi),       std::cos(phi),       std::sin(2.0 * phi),
+                                     std::cos(2.0 * phi), std::sin(5.0 * phi), std::cos(5.0 * phi)};
+    }
+    objects_tables_built = true;
+}
+
+// Adds the unnormalised face normal of triangle (p, q, r) to the sums of its three corners.
+void objects_accumulate_normal(int32_t p, int32_t q, int32_t r) {
+    double e1x = objects_mesh_x[q] - objects_mesh_x[p];
+    double e1y = objects_mesh_y[q] - objects_mesh_y[p];
+    double e1z = objects_mesh_depth[q] - objects_mesh_depth[p];
+    double e2x = objects_mesh_x[r] - objects_mesh_x[p];
+    double e2y = objects_mesh_y[r] - objects_mesh_y[p];
+    double e2z = objects_mesh_depth[r] - objects_mesh_depth[p];
+    double nx = e1y * e2z - e1z * e2y;
+    double ny = e1z * e2x - e1x * e2z;
+    double nz = e1x * e2y - e1y * e2x;
+    for (int32_t k : {p, q, r}) {
+        objects_normal_x[k] += nx;
+        objects_normal_y[k] += ny;
+        objects_normal_z[k] += nz;
+    }
+}
+
+// Draws the triangle unless it faces away from the viewer.
+void objects_draw_if_front(PackedPixel *dst, int32_t p, int32_t q, int32_t r) {
+    const ObjectsScreenVertex &a = objects_screen[p];
+    const ObjectsScreenVertex &b = objects_screen[q];
+    const ObjectsScreenVertex &c = objects_screen[r];
+    if ((b.sx - a.sx) * (c.sy - a.sy) - (b.sy - a.sy) * (c.sx - a.sx) > 0)
+        objects_draw_triangle(dst, a, b, c);
+}
+
+} // namespace
+
+void objects_reset_depth() {
+    for (int32_t &z : objects_zbuffer) z = OBJECTS_FARTHEST;
+}
+
+PackedPixel objects_envmap_entry(int32_t row, int32_t column) {
+    return objects_envmap[row * OBJECTS_MAP_SIZE + column];
+}
+
+void objects_precalc() {
+    int32_t length = 0;
+    const uint8_t *heights = chunk_load("kw_bg", &length);
+    if (length < OBJECTS_BG_BYTES) {
+        std::fprintf(stderr, "bad data: kw_bg holds %ld bytes, 65536 needed\n", static_cast<long>(length));
+        std::exit(1);
+    }
+
+    uint8_t colours[256][3];
+    build_gradient_table(OBJECTS_GRADIENT, 5, colours);
+
+    for (int32_t r = 0; r < OBJECTS_MAP_SIZE; ++r) {
+        for (int32_t q = 0; q < OBJECTS_MAP_SIZE; ++q) {
+            double x = (q + 0.5) * 0.0078125 * 3.0 - 1.5 + 0.35;
+            double y = (r + 0.5) * 0.0078125 * 3.0 - 1.5 + 0.4;
+            double d = std::sqrt(x * x + y * y);
+            int32_t k = round_to_int((1 - d / 1.6) * 255);
+            if (k < 0) k = 0;
+            if (k > 255) k = 255;
+            objects_envmap[r * OBJECTS_MAP_SIZE + q] =
+                pack_lanes(colours[k][0], colours[k][1], colours[k][2]);
+        }
+    }
+
+    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
+        for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
+            int32_t b = heights[(256 * y / 200) * 256 + 256 * x / 320];
+            double q = b / 42.0;
+            double g = 1 - 5 * std::fabs(q - std::floor(q) - 0.5);
+            if (g < 0) g = 0;
+            uint32_t red = static_cast<uint32_t>(30 * (1 - g) + 60);
+            uint32_t blue = static_cast<uint32_t>(90 * g + 10);
+            objects_background[y * SCREEN_WIDTH + x] = pack_lanes(red, 0, blue);
+        }
+    }
+}
+
+void objects_render(double t, PackedPixel *dst) {
+    double alpha = 0.7 * t, beta = 0.9 * t, gamma = 0.4 * t;
+    double cx = std::sin(0.43 * t) * 320 * 0.22 + 160;
+    double cy = std::sin(0.31 * t + 1) * 200 * 0.18 + 100;
+
+    std::memcpy(dst, objects_background, sizeof(LayerBuffer));
+    objects_reset_depth();
+
+    if (!objects_tables_built) objects_build_tables();
+
+    // The travelling waves, from the tables and a few sines of t by the angle-sum formulas.
+    double w1_sin = std::sin(1.3 * t), w1_cos = std::cos(1.3 * t);
+    double w2_sin = std::sin(1.7 * t), w2_cos = std::cos(1.7 * t);
+    double w3_sin = std::sin(0.9 * t), w3_cos = std::cos(0.9 * t);
+    double wave1[OBJECTS_LONGITUDES], wave2[OBJECTS_LATITUDES], wave3[OBJECTS_LATITUDES];
+    for (int32_t i = 0; i < OBJECTS_LONGITUDES; ++i) {
+        const ObjectsLongitude &lo = objects_longitude_table[i];
+        wave1[i] = lo.sin_3theta * w1_cos + lo.cos_3theta * w1_sin; // sin(3θ + 1.3t)
+    }
+    for (int32_t j = 0; j < OBJECTS_LATITUDES; ++j) {
+        const ObjectsLatitude &la = objects_latitude_table[j];
+        wave2[j] = 0.15 * (la.sin_5phi * w2_cos - la.cos_5phi * w2_sin); // sin(5φ − 1.7t)
+        wave3[j] = 0.25 * (la.sin_2phi * w3_cos + la.cos_2phi * w3_sin); // sin(2φ + 0.9t)
+    }
+
+    double sin_a = std::sin(alpha), cos_a = std::cos(alpha);
+    double sin_b = std::sin(beta), cos_b = std::cos(beta);
+    double sin_g = std::sin(gamma), cos_g = std::cos(gamma);
+    for (int32_t j = 0; j < OBJECTS_LATITUDES; ++j) {
+        const ObjectsLatitude &la = objects_latitude_table[j];
+        for (int32_t i = 0; i < OBJECTS_LONGITUDES; ++i) {
+            const ObjectsLongitude &lo = objects_longitude_table[i];
+            double rho = 1 + wave2[j] + wave1[i] * wave3[j];
+            double x0 = rho * la.sin_phi * lo.cos_theta;
+            double y0 = rho * la.sin_phi * lo.sin_theta;
+            double z0 = 0.8 * rho * la.cos_phi;
+            double y1 = y0 * cos_a + z0 * sin_a;
+            double z1 = z0 * cos_a - y0 * sin_a;
+            double x2 = x0 * cos_b + y1 * sin_b;
+            double y2 = y1 * cos_b - x0 * sin_b;
+            double x3 = x2 * cos_g - z1 * sin_g;
+            double z3 = x2 * sin_g + z1 * cos_g;
+            int32_t n = OBJECTS_LONGITUDES * j + i;
+            objects_mesh_x[n] = x3;
+            objects_mesh_y[n] = z3;
+            objects_mesh_depth[n] = y2;
+            objects_normal_x[n] = 0;
+            objects_normal_y[n] = 0;
+            objects_normal_z[n] = 0;
+        }
+    }
+
+    for (int32_t j = 0; j < OBJECTS_LATITUDES - 1; ++j) {
+        for (int32_t i = 0; i < OBJECTS_LONGITUDES; ++i) {
+            int32_t i1 = (i + 1) % OBJECTS_LONGITUDES;
+            int32_t a = OBJECTS_LONGITUDES * j + i, b = a + OBJECTS_LONGITUDES;
+            int32_t c = OBJECTS_LONGITUDES * j + i1, d = c + OBJECTS_LONGITUDES;
+            objects_accumulate_normal(a, b, c);
+            objects_accumulate_normal(c, b, d);
+        }
+    }
+
+    for (int32_t n = 0; n < OBJECTS_VERTICES; ++n) {
+        double depth = objects_mesh_depth[n];
+        double p = 4.0 / (depth + 4.0);
+        double nx = objects_normal_x[n], ny = objects_normal_y[n], nz = objects_normal_z[n];
+        double len = std::sqrt(nx * nx + ny * ny + nz * nz);
+        if (len == 0.0) len = 1.0;
+        ObjectsScreenVertex &s = objects_screen[n];
+        s.sx = objects_mesh_x[n] * 64.0 * p + cx;
+        s.sy = 64.0 * objects_mesh_y[n] * p + cy;
+        s.depth = depth;
+        s.u = nx / len;
+        s.v = ny / len;
+    }
+
+    for (int32_t j = 0; j < OBJECTS_LATITUDES - 1; ++j) {
+        for (int32_t i = 0; i < OBJECTS_LONGITUDES; ++i) {
+            int32_t i1 = (i + 1) % OBJECTS_LONGITUDES;
+            int32_t a = OBJECTS_LONGITUDES * j + i, b = a + OBJECTS_LONGITUDES;
+            int32_t c = OBJECTS_LONGITUDES * j + i1, d = c + OBJECTS_LONGITUDES;
+            objects_draw_if_front(dst, a, b, c);
+            objects_draw_if_front(dst, c, b, d);
+        }
+    }
+}
+
+void objects_draw_triangle(PackedPixel *dst, const ObjectsScreenVertex &a, const ObjectsScreenVertex &b,
+                           const ObjectsScreenVertex &c) {
+    double l = (c.sy - a.sy) * (b.sx - a.sx) - (b.sy - a.sy) * (c.sx - a.sx);
+
+    // Plane gradients of depth, u and v, with a as the reference point.
+    auto gradient_x = [&](double db, double dc) { return ((c.sy - a.sy) * db - (b.sy - a.sy) * dc) / l; };
+    auto gradient_y = [&](double db, double dc) { return (dc * (b.sx - a.sx) - db * (c.sx - a.sx)) / l; };
+    double depth_db = b.depth - a.depth, depth_dc = c.depth - a.depth;
+    double u_db = b.u - a.u, u_dc = c.u - a.u;
+    double v_db = b.v - a.v, v_dc = c.v - a.v;
+    double depth_gx = gradient_x(depth_db, depth_dc), depth_gy = gradient_y(depth_db, depth_dc);
+    double u_gx = gradient_x(u_db, u_dc), u_gy = gradient_y(u_db, u_dc);
+    double v_gx = gradient_x(v_db, v_dc), v_gy = gradient_y(v_db, v_dc);
+
+    const ObjectsScreenVertex *top = &a, *middle = &b, *bottom = &c;
+    if (top->sy > middle->sy) std::swap(top, middle);
+    if (top->sy > bottom->sy) std::swap(top, bottom);
+    if (middle->sy > bottom->sy) std::swap(middle, bottom);
+    if (bottom->sy - top->sy < 0.000000001) return;
+
+    int32_t y_first = ceil_to_int(top->sy - 0.5);
+    int32_t y_last = ceil_to_int(bottom->sy - 0.5) - 1;
+    if (y_first < 0) y_first = 0;
+    if (y_last > SCREEN_HEIGHT - 1) y_last = SCREEN_HEIGHT - 1;
+
+    // The depth and the map coordinates step in 32-bit words that wrap like the machine's
+    // registers: a sliver with a vanishing area can have gradients far beyond 16.16 range.
+    const int32_t depth_step = round_to_int(depth_gx * 65536);
+    const int32_t u_step = round_to_int(u_gx * OBJECTS_MAP_SCALE);
+    const int32_t v_step = round_to_int(v_gx * OBJECTS_MAP_SCALE);
+
+    for (int32_t y = y_first; y <= y_last; ++y) {
+        double yc = y + 0.5;
+        double xl = top->sx + (bottom->sx - top->sx) * (yc - top->sy) / (bottom->sy - top->sy);
+        double xr;
+        if (yc >= middle->sy) {
+            xr = bottom->sy <= middle->sy
+                     ? middle->sx
+                     : middle->sx + (yc - middle->sy) * (bottom->sx - middle->sx) / (bottom->sy - middle->sy);
+        } else {
+            xr = middle->sy <= top->sy
+                     ? middle->sx
+                     : top->sx + (middle->sx - top->sx) * (yc - top->sy) / (middle->sy - top->sy);
+        }
+        if (xl > xr) std::swap(xl, xr);
+
+        int32_t x_first = ceil_to_int(xl - 0.5);
+        int32_t x_last = ceil_to_int(xr - 0.5) - 1;
+        if (x_first < 0) x_first = 0;
+        if (x_last > SCREEN_WIDTH - 1) x_last = SCREEN_WIDTH - 1;
+        if (x_first > x_last) continue;
+
+        double dx = x_first + 0.5 - a.sx;
+        double dy = yc - a.sy;
+        uint32_t z = static_cast<uint32_t>(round_to_int((a.depth + dx * depth_gx + dy * depth_gy) * 65536));
+        uint32_t u =
+            static_cast<uint32_t>(round_to_int((a.u + 1.5 + dx * u_gx + dy * u_gy) * OBJECTS_MAP_SCALE));
+        uint32_t v =
+            static_cast<uint32_t>(round_to_int((a.v + 1.5 + dx * v_gx + dy * v_gy) * OBJECTS_MAP_SCALE));
+
+        PackedPixel *row = dst + y * SCREEN_WIDTH;
+        int32_t *depth_row = objects_zbuffer + y * SCREEN_WIDTH;
+        for (int32_t x = x_first; x <= x_last; ++x) {
+            int32_t depth = static_cast<int32_t>(z);
+            if (depth < depth_row[x]) {
+                depth_row[x] = depth;
+                int32_t column = static_cast<int32_t>(u) >> 16;
+                int32_t map_row = static_cast<int32_t>(v) >> 16;
+                column = column < 0 ? 0 : column > 127 ? 127 : column;
+                map_row = map_row < 0 ? 0 : map_row > 127 ? 127 : map_row;
+                row[x] = objects_envmap[map_row * OBJECTS_MAP_SIZE + column];
+            }
+            z += static_cast<uint32_t>(depth_step);
+            u += static_cast<uint32_t>(u_step);
+            v += static_cast<uint32_t>(v_step);
+        }
+    }
+}
