@@ -105,7 +105,7 @@ void objects_precalc() {
     int32_t length = 0;
     const uint8_t *heights = chunk_load("kw_bg", &length);
     if (length < OBJECTS_BG_BYTES) {
-        std::fprintf(stderr, "bad data: kw_bg holds %ld bytes, 65536 needed\n", static_cast<long>(length));
+        std::fprintf(stderr, "bad data: kw_bg\n");
         std::exit(1);
     }
 
