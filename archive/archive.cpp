@@ -16,8 +16,8 @@ struct ChunkStore {
 ChunkStore store;
 
 uint32_t read_le32(const uint8_t *p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 // Seeks and reads; returns the bytes delivered. Every operation seeks first because loads and
@@ -85,9 +85,13 @@ void archive_close() {
     store = ChunkStore();
 }
 
-int archive_chunk_count() { return store.count; }
+int archive_chunk_count() {
+    return store.count;
+}
 
-const ChunkEntry *archive_entry(int i) { return i >= 0 && i < store.count ? &store.entries[i] : nullptr; }
+const ChunkEntry *archive_entry(int i) {
+    return i >= 0 && i < store.count ? &store.entries[i] : nullptr;
+}
 
 int chunk_index(const char *name) {
     for (int i = 0; i < store.count; ++i)
@@ -140,5 +144,6 @@ int32_t chunk_read(const char *name, int32_t offset, uint8_t *destination, int32
     int64_t length = chunk_length(name);
     if (offset < 0 || count <= 0 || offset >= length) return 0;
     if (offset + static_cast<int64_t>(count) > length) count = static_cast<int32_t>(length - offset);
-    return static_cast<int32_t>(read_at(store.file, e.data_offset + offset, destination, static_cast<size_t>(count)));
+    return static_cast<int32_t>(
+        read_at(store.file, e.data_offset + offset, destination, static_cast<size_t>(count)));
 }

@@ -30,7 +30,8 @@ void put_f64(Bytes &out, double v) {
 Bytes archive_build(const std::vector<ChunkData> &chunks) {
     Bytes out;
     for (const ChunkData &c : chunks) {
-        if (c.name.size() > 16) throw std::invalid_argument("chunk name longer than 16 characters: " + c.name);
+        if (c.name.size() > 16)
+            throw std::invalid_argument("chunk name longer than 16 characters: " + c.name);
         uint8_t name[16] = {};
         std::memcpy(name, c.name.data(), c.name.size());
         out.insert(out.end(), name, name + 16);

@@ -27,7 +27,9 @@ double steady_seconds() {
     return duration<double>(steady_clock::now() - origin).count();
 }
 
-bool null_set_mode(int) { return true; }
+bool null_set_mode(int) {
+    return true;
+}
 void null_wait_retrace() {}
 void null_show(const uint8_t *, const uint8_t *) {}
 double null_clock() {
@@ -44,9 +46,15 @@ const DisplayBackend *backend = &NULL_BACKEND;
 
 } // namespace
 
-void devices_select(const DisplayBackend *b) { backend = b ? b : &NULL_BACKEND; }
-const DisplayBackend *devices_current() { return backend; }
-const DisplayBackend *null_display_backend() { return &NULL_BACKEND; }
+void devices_select(const DisplayBackend *b) {
+    backend = b ? b : &NULL_BACKEND;
+}
+const DisplayBackend *devices_current() {
+    return backend;
+}
+const DisplayBackend *null_display_backend() {
+    return &NULL_BACKEND;
+}
 
 void set_video_mode(int mode) {
     if (mode == VIDEO_MODE_GRAPHICS) {
@@ -62,9 +70,13 @@ void set_video_mode(int mode) {
     }
 }
 
-void upload_palette(const uint8_t *palette) { std::memcpy(shown_palette, palette, PALETTE_BYTES); }
+void upload_palette(const uint8_t *palette) {
+    std::memcpy(shown_palette, palette, PALETTE_BYTES);
+}
 
-void wait_vertical_retrace() { backend->wait_retrace(); }
+void wait_vertical_retrace() {
+    backend->wait_retrace();
+}
 
 void present_frame(const uint8_t *frame) {
     std::memcpy(shown_frame, frame, SCREEN_PIXELS);
@@ -73,13 +85,19 @@ void present_frame(const uint8_t *frame) {
     if (frame_hook) frame_hook(frames_presented);
 }
 
-void read_palette(uint8_t *out) { std::memcpy(out, shown_palette, PALETTE_BYTES); }
+void read_palette(uint8_t *out) {
+    std::memcpy(out, shown_palette, PALETTE_BYTES);
+}
 
-const uint8_t *read_shown_frame() { return shown_frame; }
+const uint8_t *read_shown_frame() {
+    return shown_frame;
+}
 
 void set_timer_mode(int) {}
 
-double read_timer_clock() { return backend->clock(); }
+double read_timer_clock() {
+    return backend->clock();
+}
 
 void devices_push_key(int code) {
     if (key_count == KEY_QUEUE_SIZE) return; // a full buffer drops keys, as the BIOS one does
@@ -102,9 +120,13 @@ void null_clock_drive(double start, double step) {
     driven_step = step;
 }
 
-void null_clock_set(double seconds) { driven_time = seconds; }
+void null_clock_set(double seconds) {
+    driven_time = seconds;
+}
 
-void null_clock_release() { clock_driven = false; }
+void null_clock_release() {
+    clock_driven = false;
+}
 
 void null_set_frame_hook(void (*hook)(int)) {
     frame_hook = hook;

@@ -44,8 +44,8 @@ void close_window() {
 }
 
 bool open_window() {
-    window = SDL_CreateWindow("SKALDORINE INVITATION", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
-                              SDL_WINDOW_RESIZABLE);
+    window = SDL_CreateWindow("SKALDORINE INVITATION", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960,
+                              720, SDL_WINDOW_RESIZABLE);
     if (!window) return false;
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
@@ -55,14 +55,15 @@ bool open_window() {
     }
     frame_texture =
         SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, FRAME_W, FRAME_H);
-    upscaled = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, FRAME_W * UPSCALE,
-                                 FRAME_H * UPSCALE);
+    upscaled = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                 FRAME_W * UPSCALE, FRAME_H * UPSCALE);
     if (!frame_texture || !upscaled) {
         close_window();
         return false;
     }
     SDL_RendererInfo info;
-    software_renderer = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    software_renderer =
+        SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     SDL_SetTextureScaleMode(frame_texture, SDL_ScaleModeNearest);
     SDL_SetTextureScaleMode(upscaled, SDL_ScaleModeLinear);
     SDL_DisplayMode mode;
@@ -155,10 +156,14 @@ void sdl_pump() {
             break;
         case SDL_KEYDOWN:
             // Printable characters arrive as text input; here only the keys without text.
-            if (ev.key.keysym.sym == SDLK_ESCAPE) devices_push_key(KEY_ESC);
-            else if (ev.key.keysym.sym == SDLK_RETURN) devices_push_key(13);
-            else if (ev.key.keysym.sym == SDLK_BACKSPACE) devices_push_key(8);
-            else if (ev.key.keysym.sym == SDLK_TAB) devices_push_key(9);
+            if (ev.key.keysym.sym == SDLK_ESCAPE)
+                devices_push_key(KEY_ESC);
+            else if (ev.key.keysym.sym == SDLK_RETURN)
+                devices_push_key(13);
+            else if (ev.key.keysym.sym == SDLK_BACKSPACE)
+                devices_push_key(8);
+            else if (ev.key.keysym.sym == SDLK_TAB)
+                devices_push_key(9);
             break;
         case SDL_TEXTINPUT:
             for (const char *c = ev.text.text; *c; ++c)
@@ -170,7 +175,8 @@ void sdl_pump() {
     }
 }
 
-const DisplayBackend SDL_BACKEND = {"sdl", sdl_set_mode, sdl_wait_retrace, sdl_show, sdl_clock, true, sdl_pump};
+const DisplayBackend SDL_BACKEND = {"sdl",     sdl_set_mode, sdl_wait_retrace, sdl_show,
+                                    sdl_clock, true,         sdl_pump};
 
 } // namespace
 

@@ -24,7 +24,9 @@ constexpr double DETAIL_RESTORE_BELOW = 0.05;
 // Precalculation-only chunks, freed once the tables are built.
 const char *const PRECALC_ONLY_CHUNKS[] = {"kw_bg"};
 
-int detail_for(const Options &o) { return o.detail_override == -1 ? 1 : 0; }
+int detail_for(const Options &o) {
+    return o.detail_override == -1 ? 1 : 0;
+}
 
 void discard_keys() {
     while (read_key() != KEY_NONE) {
@@ -58,15 +60,17 @@ bool open_archive(const char *argv0) {
 void write_play_report(const PlayStatistics &st, bool sound_on) {
     FILE *f = std::fopen("PLAY.TXT", "w");
     if (!f) return; // no writable directory: the report is skipped
-    std::fprintf(f, "%d frames, demo time %.2f s, wall %.2f s, sound %d (in memory %d), laps %ld\n", st.frames,
-                 st.demo_time, st.wall, sound_on ? 1 : 0, sound_on ? sound_in_memory() : 0,
+    std::fprintf(f, "%d frames, demo time %.2f s, wall %.2f s, sound %d (in memory %d), laps %ld\n",
+                 st.frames, st.demo_time, st.wall, sound_on ? 1 : 0, sound_on ? sound_in_memory() : 0,
                  static_cast<long>(st.lap_index) + st.restarts);
     std::fclose(f);
 }
 
 } // namespace
 
-double read_demo_clock() { return audio_clock_active ? sound_clock() : read_timer_clock(); }
+double read_demo_clock() {
+    return audio_clock_active ? sound_clock() : read_timer_clock();
+}
 
 void precalculate_all() {
     build_shared_tables();
@@ -123,8 +127,10 @@ PlayStatistics run_demo_loop(Options &o, bool sound_on, FrameRenderer render) {
         frame_time_average = 0.8 * frame_time_average + 0.2 * (now - last_clock);
         last_clock = now;
         if (o.detail_override == 0) {
-            if (frame_time_average > DETAIL_REDUCE_ABOVE) DetailLevel = 1;
-            else if (frame_time_average < DETAIL_RESTORE_BELOW) DetailLevel = 0;
+            if (frame_time_average > DETAIL_REDUCE_ABOVE)
+                DetailLevel = 1;
+            else if (frame_time_average < DETAIL_RESTORE_BELOW)
+                DetailLevel = 0;
         }
         if (o.run_for > 0.0 && read_demo_clock() - clock_base > o.run_for) st.quit_reason = 2;
 
@@ -188,7 +194,8 @@ int skaldo_main(int argc, char **argv) {
         if (sound_on)
             std::printf("Sound Blaster found (%s)\n", blaster ? blaster : sound_driver_name());
         else
-            std::printf("No Sound Blaster 2.0+ found (BLASTER%s) - running silent\n", blaster ? blaster : " not set");
+            std::printf("No Sound Blaster 2.0+ found (BLASTER%s) - running silent\n",
+                        blaster ? blaster : " not set");
     }
 
     std::printf("Precalculating...");

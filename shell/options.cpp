@@ -5,7 +5,9 @@
 #include <cstring>
 #include <strings.h>
 
-bool option_is(const char *argument, const char *word) { return strcasecmp(argument, word) == 0; }
+bool option_is(const char *argument, const char *word) {
+    return strcasecmp(argument, word) == 0;
+}
 
 double parse_option_number(const char *text) {
     // Only a plain decimal: sign, digits, point, digits, exponent. strtod alone would also take
@@ -23,12 +25,18 @@ Options parse_options(int argc, const char *const *argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
         const char *a = argv[i];
-        if (option_is(a, "/l") || option_is(a, "-l")) o.loop = true;
-        else if (option_is(a, "/v") || option_is(a, "-v")) o.vsync = true;
-        else if (option_is(a, "/s") || option_is(a, "-s")) o.sound_wanted = false;
-        else if (option_is(a, "/nowait")) o.write_report = true;
-        else if (option_is(a, "/hi")) o.detail_override = +1;
-        else if (option_is(a, "/lo")) o.detail_override = -1;
+        if (option_is(a, "/l") || option_is(a, "-l"))
+            o.loop = true;
+        else if (option_is(a, "/v") || option_is(a, "-v"))
+            o.vsync = true;
+        else if (option_is(a, "/s") || option_is(a, "-s"))
+            o.sound_wanted = false;
+        else if (option_is(a, "/nowait"))
+            o.write_report = true;
+        else if (option_is(a, "/hi"))
+            o.detail_override = +1;
+        else if (option_is(a, "/lo"))
+            o.detail_override = -1;
         else if (option_is(a, "/runfor")) {
             if (i + 1 < argc) {
                 o.write_report = true;

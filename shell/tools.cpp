@@ -13,18 +13,18 @@ namespace {
 constexpr double TOOL_STEP = 0.06666666666666667;
 
 // Where each entry is timed from: its start to four decimals (2 s are added).
-constexpr double PROF_TIMES[TIMELINE_ENTRIES] = {20.2,    30.05,   40.1333, 50.15,   60.2,    70.0667,
-                                                 80.2167, 90.1833, 100.0833, 20.2,   30.05,   40.1333,
-                                                 50.15,   60.2,    70.0667, 80.2167, 90.1833};
+constexpr double PROF_TIMES[TIMELINE_ENTRIES] = {20.2,    30.05,   40.1333,  50.15,   60.2,   70.0667,
+                                                 80.2167, 90.1833, 100.0833, 20.2,    30.05,  40.1333,
+                                                 50.15,   60.2,    70.0667,  80.2167, 90.1833};
 constexpr double PROF_SECONDS = 1.5;
 
 constexpr int BENCH_WINDOWS = 12;
-constexpr double BENCH_TIMES[BENCH_WINDOWS] = {3.0, 21.0, 30.1, 32.0, 42.0, 52.0,
+constexpr double BENCH_TIMES[BENCH_WINDOWS] = {3.0,  21.0, 30.1, 32.0, 42.0,  52.0,
                                                62.0, 72.0, 82.0, 92.0, 100.1, 103.0};
 // Window 0 is labelled with the label table's "titles"; the scene labels follow.
 const char *const BENCH_SCENE_LABELS[BENCH_WINDOWS - 1] = {
-    "voxel + ifs",        "crossfades (4 fx)",       "objects + particles",  "nebula + fire clouds",
-    "dice + flare",       "sky + polar voxel",       "room + glenz",         "maruroom + tebbo tunnel",
+    "voxel + ifs",          "crossfades (4 fx)",    "objects + particles", "nebula + fire clouds",
+    "dice + flare",         "sky + polar voxel",    "room + glenz",        "maruroom + tebbo tunnel",
     "sphere + leaf tunnel", "xfade sphere>twister", "twister + titles"};
 constexpr double BENCH_SECONDS = 2.0;
 
@@ -45,9 +45,15 @@ void time_stage(FILE *f, const char *label, void (*stage)()) {
     std::fprintf(f, "%-16s %6.1f ms\n", label, elapsed * 1000.0 / count);
 }
 
-void stage_quantize() { quantize_frame(inverse_tables); }
-void stage_crossfade() { crossfade_blend(layer_a, layer_a, scratch_layer, 8); }
-void stage_copy() { present_frame(indexed_frame); }
+void stage_quantize() {
+    quantize_frame(inverse_tables);
+}
+void stage_crossfade() {
+    crossfade_blend(layer_a, layer_a, scratch_layer, 8);
+}
+void stage_copy() {
+    present_frame(indexed_frame);
+}
 
 } // namespace
 

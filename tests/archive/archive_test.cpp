@@ -28,7 +28,9 @@ class ArchiveTest : public ::testing::Test {
         EXPECT_TRUE(write_bytes(path, file));
         return path;
     }
-    bool open(const std::vector<ChunkData> &chunks) { return archive_open(write(archive_build(chunks)).c_str()); }
+    bool open(const std::vector<ChunkData> &chunks) {
+        return archive_open(write(archive_build(chunks)).c_str());
+    }
 };
 
 TEST_F(ArchiveTest, RejectsWhatIsNoArchive) {
@@ -43,10 +45,8 @@ TEST_F(ArchiveTest, RejectsWhatIsNoArchive) {
         const char *what;
         Bytes file;
     } cases[] = {
-        {"empty file", {}},
-        {"shorter than a trailer", Bytes{'Q', '9', 'D', 'A', 'T', 'A'}},
-        {"wrong magic", wrong_magic},
-        {"payload larger than the file", too_big},
+        {"empty file", {}},           {"shorter than a trailer", Bytes{'Q', '9', 'D', 'A', 'T', 'A'}},
+        {"wrong magic", wrong_magic}, {"payload larger than the file", too_big},
         {"no chunk", empty_payload},
     };
     for (const Case &c : cases) {
@@ -60,7 +60,8 @@ TEST_F(ArchiveTest, RejectsWhatIsNoArchive) {
 
 TEST_F(ArchiveTest, ReadsTheDirectoryInOrderAndStopsAt32) {
     std::vector<ChunkData> chunks;
-    for (int i = 0; i < 33; ++i) chunks.push_back({"c" + std::to_string(i), filled(static_cast<size_t>(i), 7)});
+    for (int i = 0; i < 33; ++i)
+        chunks.push_back({"c" + std::to_string(i), filled(static_cast<size_t>(i), 7)});
     ASSERT_TRUE(open(chunks));
     ASSERT_EQ(archive_chunk_count(), 32);
     EXPECT_STREQ(archive_entry(0)->name, "c0");
@@ -103,7 +104,8 @@ TEST_F(ArchiveTest, PartialReadsAreClippedToTheChunk) {
     uint8_t buf[16];
     struct Case {
         int32_t offset, count, expected;
-    } cases[] = {{0, 10, 10}, {4, 16, 6}, {9, 1, 1}, {10, 1, 0}, {11, 3, 0}, {-1, 4, 0}, {2, 0, 0}, {2, -5, 0}};
+    } cases[] = {{0, 10, 10}, {4, 16, 6}, {9, 1, 1}, {10, 1, 0},
+                 {11, 3, 0},  {-1, 4, 0}, {2, 0, 0}, {2, -5, 0}};
     for (const Case &c : cases) {
         std::memset(buf, 0xEE, sizeof buf);
         EXPECT_EQ(chunk_read("a", c.offset, buf, c.count), c.expected) << c.offset << "+" << c.count;

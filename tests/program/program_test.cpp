@@ -20,7 +20,9 @@ std::string read_text(const std::string &path) {
     return std::string(b.begin(), b.end());
 }
 
-int count_lines(const std::string &text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+int count_lines(const std::string &text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
 
 // The program without its archive: the bytes before the appended data.
 std::string write_bare_program(const std::string &dir) {
@@ -41,8 +43,9 @@ TEST(Program, ShortSilentRunPrintsItsLinesAndWritesTheReport) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, BANNER + "Precalculating...\n" + FAREWELL);
     std::string report = read_text(dir + "/PLAY.TXT");
-    EXPECT_TRUE(std::regex_match(report, std::regex("[1-9][0-9]* frames, demo time 1\\.[0-9]{2} s, wall 1\\.[0-9]{2} "
-                                                    "s, sound 0 \\(in memory 0\\), laps 0\n")))
+    EXPECT_TRUE(
+        std::regex_match(report, std::regex("[1-9][0-9]* frames, demo time 1\\.[0-9]{2} s, wall 1\\.[0-9]{2} "
+                                            "s, sound 0 \\(in memory 0\\), laps 0\n")))
         << report;
 }
 
@@ -86,10 +89,11 @@ TEST(Program, ToolsRunInOrderAndWriteTheirFiles) {
     EXPECT_EQ(shot.substr(0, header.size()), header);
     for (size_t i = header.size(); i < shot.size(); ++i) ASSERT_LE(static_cast<uint8_t>(shot[i]), 63) << i;
 
-    const char *entries[] = {"dov-voxel",     "kw3-objects",    "maru-nebula",    "maru-dice",    "maru-sky",
-                             "kw3-room",      "tebbo-maruroom", "tebbo-sphere",   "twister",      "ulm-ifs",
-                             "ulm-particles", "fye-fireclouds", "maru-flare",     "ulm-polarvoxel", "dov-glenz",
-                             "tebbo-tunnel",  "gaxxa-tunnel",   "quantize",       "crossfade mix", "copy to VGA"};
+    const char *entries[] = {"dov-voxel",    "kw3-objects",    "maru-nebula",    "maru-dice",
+                             "maru-sky",     "kw3-room",       "tebbo-maruroom", "tebbo-sphere",
+                             "twister",      "ulm-ifs",        "ulm-particles",  "fye-fireclouds",
+                             "maru-flare",   "ulm-polarvoxel", "dov-glenz",      "tebbo-tunnel",
+                             "gaxxa-tunnel", "quantize",       "crossfade mix",  "copy to VGA"};
     std::string prof = read_text(dir + "/PROF.TXT");
     ASSERT_EQ(count_lines(prof), 20) << prof;
     std::string expected_prof;
@@ -100,10 +104,18 @@ TEST(Program, ToolsRunInOrderAndWriteTheirFiles) {
     }
     EXPECT_TRUE(std::regex_match(prof, std::regex(expected_prof))) << prof;
 
-    const char *windows[] = {"titles",         "voxel \\+ ifs",          "crossfades \\(4 fx\\)",
-                             "objects \\+ particles", "nebula \\+ fire clouds", "dice \\+ flare",
-                             "sky \\+ polar voxel",   "room \\+ glenz",         "maruroom \\+ tebbo tunnel",
-                             "sphere \\+ leaf tunnel", "xfade sphere>twister",  "twister \\+ titles"};
+    const char *windows[] = {"titles",
+                             "voxel \\+ ifs",
+                             "crossfades \\(4 fx\\)",
+                             "objects \\+ particles",
+                             "nebula \\+ fire clouds",
+                             "dice \\+ flare",
+                             "sky \\+ polar voxel",
+                             "room \\+ glenz",
+                             "maruroom \\+ tebbo tunnel",
+                             "sphere \\+ leaf tunnel",
+                             "xfade sphere>twister",
+                             "twister \\+ titles"};
     std::string bench = read_text(dir + "/BENCH.TXT");
     ASSERT_EQ(count_lines(bench), 12) << bench;
     std::string expected_bench;

@@ -60,7 +60,8 @@ TEST(Options, TheLaterDetailOptionWins) {
 }
 
 TEST(Options, ToolsSelectToolMode) {
-    for (const char *tool : {"/shot", "/SHOT", "/bench", "/Prof"}) EXPECT_TRUE(parse({tool}).tool_mode) << tool;
+    for (const char *tool : {"/shot", "/SHOT", "/bench", "/Prof"})
+        EXPECT_TRUE(parse({tool}).tool_mode) << tool;
     EXPECT_TRUE(parse({"/shot", "12"}).tool_mode);
     EXPECT_FALSE(parse({"shot", "-shot", "/screenshot"}).tool_mode);
 }
@@ -70,10 +71,10 @@ TEST(OptionNumber, OnlyPlainFiniteDecimals) {
         const char *text;
         double value;
     } cases[] = {
-        {"12", 12.0},   {"0.25", 0.25}, {"-1.5", -1.5}, {"+3", 3.0},     {".5", 0.5},   {"1e2", 100.0},
-        {"", 0.0},      {"abc", 0.0},   {"12abc", 0.0}, {" 12", 0.0},    {"nan", 0.0},  {"NAN", 0.0},
-        {"inf", 0.0},   {"-inf", 0.0},  {"1e999", 0.0}, {"0x10", 0.0},   {"-", 0.0},    {"1.2.3", 0.0},
-        {"infinity", 0.0},
+        {"12", 12.0},   {"0.25", 0.25}, {"-1.5", -1.5}, {"+3", 3.0},       {".5", 0.5},
+        {"1e2", 100.0}, {"", 0.0},      {"abc", 0.0},   {"12abc", 0.0},    {" 12", 0.0},
+        {"nan", 0.0},   {"NAN", 0.0},   {"inf", 0.0},   {"-inf", 0.0},     {"1e999", 0.0},
+        {"0x10", 0.0},  {"-", 0.0},     {"1.2.3", 0.0}, {"infinity", 0.0},
     };
     for (const Case &c : cases) EXPECT_EQ(parse_option_number(c.text), c.value) << "'" << c.text << "'";
     EXPECT_EQ(parse_option_number(nullptr), 0.0);
