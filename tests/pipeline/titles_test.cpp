@@ -15,13 +15,13 @@ struct Rgba {
     uint8_t r, g, b, a;
 };
 
-struct TextSpec {
+struct TextFixture {
     double start = 1, duration = 4;
     int32_t group = 0, x = 10, y = 20, width = 3, height = 2;
     Rgba pixel = {255, 0, 0, 255};
 };
 
-struct ImageSpec {
+struct ImageFixture {
     double start = 0, duration = 379 / 60.0, fade_in = 0.6, fade_out = 0.6, intensity = 1, rest_y = 100,
            extent_y = 100;
     int32_t group = 0, motion = IMAGE_FADE, x = 64, y = 0, width = 4, height = 2;
@@ -32,12 +32,12 @@ struct ImageSpec {
     };
 };
 
-struct GlyphSpec {
+struct GlyphFixture {
     int32_t line;
     float from, to;
 };
 
-struct TyperSpec {
+struct TyperFixture {
     double start = 10, duration = 5, rate = 12, fade_out = 0.8, origin_x = 36, origin_y = 32;
     int32_t cursor_size = 19, cursor_style = CURSOR_BLOCK, flash = 1, line_top = 2, line_height = 22,
             line_count = 2;
@@ -45,12 +45,12 @@ struct TyperSpec {
     int32_t x = 38, y = 36, width = 30, height = 40;
     // Text space: sprite column i is x = 2 + i, sprite row j is y = 4 + j; line 0 covers sprite
     // rows 0..19, line 1 rows 20..39.
-    std::vector<GlyphSpec> glyphs = {{0, 2, 2}, {0, 2, 12}, {0, 12, 22}, {1, 2, 12}};
+    std::vector<GlyphFixture> glyphs = {{0, 2, 2}, {0, 2, 12}, {0, 12, 22}, {1, 2, 12}};
     int32_t glyph_count = -1; // -1: the number of glyphs
     Rgba pixel = {100, 150, 200, 255};
 };
 
-void put_text(Bytes &b, const TextSpec &s) {
+void put_text(Bytes &b, const TextFixture &s) {
     put_f64(b, s.start);
     put_f64(b, s.duration);
     for (int32_t v : {s.group, s.x, s.y, s.width, s.height}) put_i32(b, v);
@@ -58,7 +58,7 @@ void put_text(Bytes &b, const TextSpec &s) {
         b.insert(b.end(), {s.pixel.r, s.pixel.g, s.pixel.b, s.pixel.a});
 }
 
-void put_image(Bytes &b, const ImageSpec &s) {
+void put_image(Bytes &b, const ImageFixture &s) {
     for (double v : {s.start, s.duration, s.fade_in, s.fade_out, s.intensity, s.rest_y, s.extent_y})
         put_f64(b, v);
     for (int32_t v : {s.group, s.motion, s.x, s.y, s.width, s.height}) put_i32(b, v);
@@ -66,13 +66,13 @@ void put_image(Bytes &b, const ImageSpec &s) {
         for (int32_t c = 0; c < s.width; ++c) put_i32(b, static_cast<int32_t>(s.word(r, c)));
 }
 
-void put_typer(Bytes &b, const TyperSpec &s) {
+void put_typer(Bytes &b, const TyperFixture &s) {
     for (double v : {s.start, s.duration, s.rate, s.fade_out, s.origin_x, s.origin_y}) put_f64(b, v);
     int32_t count = s.glyph_count == -1 ? static_cast<int32_t>(s.glyphs.size()) : s.glyph_count;
     for (int32_t v : {s.cursor_size, s.cursor_style, s.flash, s.line_top, s.line_height, s.line_count, count,
                       s.colour[0], s.colour[1], s.colour[2], s.x, s.y, s.width, s.height})
         put_i32(b, v);
-    for (const GlyphSpec &g : s.glyphs) {
+    for (const GlyphFixture &g : s.glyphs) {
         put_i32(b, g.line);
         put_f32(b, g.from);
         put_f32(b, g.to);
@@ -81,20 +81,21 @@ void put_typer(Bytes &b, const TyperSpec &s) {
         b.insert(b.end(), {s.pixel.r, s.pixel.g, s.pixel.b, s.pixel.a});
 }
 
-template <typename Spec> Bytes chunk_of(const std::vector<Spec> &specs, void (*put)(Bytes &, const Spec &)) {
+template <typename Fixture>
+Bytes chunk_of(const std::vector<Fixture> &records, void (*put)(Bytes &, const Fixture &)) {
     Bytes b;
-    put_i32(b, static_cast<int32_t>(specs.size()));
-    for (const Spec &s : specs) put(b, s);
+    put_i32(b, static_cast<int32_t>(records.size()));
+    for (const Fixture &s : records) put(b, s);
     return b;
 }
 
-Bytes texts_chunk(const std::vector<TextSpec> &s) {
+Bytes texts_chunk(const std::vector<TextFixture> &s) {
     return chunk_of(s, put_text);
 }
-Bytes images_chunk(const std::vector<ImageSpec> &s) {
+Bytes images_chunk(const std::vector<ImageFixture> &s) {
     return chunk_of(s, put_image);
 }
-Bytes typers_chunk(const std::vector<TyperSpec> &s) {
+Bytes typers_chunk(const std::vector<TyperFixture> &s) {
     return chunk_of(s, put_typer);
 }
 
@@ -120,7 +121,7 @@ class TitlesTest : public ::testing::Test {
 // ---------------------------------------------------------------------------------------------
 
 TEST_F(TitlesTest, ImageFadesInFromNothingToHalfBrightnessAndAddsAtFullIntensity) {
-    ImageSpec img;
+    ImageFixture img;
     img.word = [](int32_t r, int32_t c) { return r == 1 && c == 3 ? 0u : pack_lanes(200, 100, 50); };
     load_archive(texts_chunk({}), images_chunk({img}), typers_chunk({}));
 
@@ -145,7 +146,7 @@ TEST_F(TitlesTest, ImageFadesInFromNothingToHalfBrightnessAndAddsAtFullIntensity
 }
 
 TEST_F(TitlesTest, DroppingImageShowsOnlyItsLastRowsAtThirtyPercentOfItsFadeIn) {
-    ImageSpec img;
+    ImageFixture img;
     img.start = 139 / 60.0;
     img.duration = 206 / 60.0;
     img.rest_y = 70;
@@ -177,12 +178,12 @@ TEST_F(TitlesTest, DroppingImageShowsOnlyItsLastRowsAtThirtyPercentOfItsFadeIn) 
 }
 
 TEST_F(TitlesTest, TextSpriteFadesOverItsWindowAndBlendsWithTruncation) {
-    TextSpec dark;
+    TextFixture dark;
     dark.pixel = {0, 255, 40, 255};
-    TextSpec clear = dark;
+    TextFixture clear = dark;
     clear.x = 100;
     clear.pixel = {255, 255, 255, 0};
-    TextSpec closing = dark;
+    TextFixture closing = dark;
     closing.group = 1;
     load_archive(texts_chunk({dark, clear, closing}), images_chunk({}), typers_chunk({}));
 
@@ -232,13 +233,13 @@ TEST(MergeAndBlend, SumsTheLayersThenBlendsWithAnArithmeticShift) {
 
 class TyperTest : public TitlesTest {
   protected:
-    TyperSpec spec;
+    TyperFixture typer;
     const PackedPixel under_a = pack_lanes(10, 20, 30), under_b = pack_lanes(5, 5, 5);
-    void SetUp() override { load_archive(texts_chunk({}), images_chunk({}), typers_chunk({spec})); }
+    void SetUp() override { load_archive(texts_chunk({}), images_chunk({}), typers_chunk({typer})); }
     void draw(double local) {
         fill(a, under_a);
         fill(b, under_b);
-        draw_typers(spec.start + local, a, b);
+        draw_typers(typer.start + local, a, b);
     }
     bool cursor_at(int32_t x, int32_t y) {
         return at(a, x, y) == pack_lanes(118, 217, 254) && at(b, x, y) == 0;
@@ -295,11 +296,11 @@ TEST_F(TyperTest, CursorStaysSolidWhileTypingThenBlinks) {
 }
 
 TEST_F(TyperTest, FadesOutOverItsLastEightTenthsAndZeroesLayerB) {
-    draw(spec.duration - 0.4); // fout = 0.5: w = (255 * 128 + 127) / 255 = 128
+    draw(typer.duration - 0.4); // fout = 0.5: w = (255 * 128 + 127) / 255 = 128
     EXPECT_EQ(at(a, 38 + 3, 36 + 3), pack_lanes(57, 87, 117));
     EXPECT_EQ(at(b, 38 + 3, 36 + 3), 0u);
     EXPECT_EQ(at(b, 0, 0), under_b);
-    draw(spec.duration); // the window has closed
+    draw(typer.duration); // the window has closed
     EXPECT_TRUE(untouched(38 + 3, 36 + 3));
     for (int32_t i = 0; i < SCREEN_PIXELS; ++i) ASSERT_EQ(b[i], under_b);
 }
@@ -309,12 +310,13 @@ TEST_F(TyperTest, FadesOutOverItsLastEightTenthsAndZeroesLayerB) {
 
 struct BrokenCase {
     const char *name;
-    std::function<void(std::vector<TextSpec> &, std::vector<ImageSpec> &, std::vector<TyperSpec> &)> change;
+    std::function<void(std::vector<TextFixture> &, std::vector<ImageFixture> &, std::vector<TyperFixture> &)>
+        change;
     std::function<void(Bytes &, Bytes &, Bytes &)> cut; // applied to the chunk bytes afterwards
     const char *message;
 };
 
-void no_change(std::vector<TextSpec> &, std::vector<ImageSpec> &, std::vector<TyperSpec> &) {}
+void no_change(std::vector<TextFixture> &, std::vector<ImageFixture> &, std::vector<TyperFixture> &) {}
 void no_cut(Bytes &, Bytes &, Bytes &) {}
 
 const BrokenCase BROKEN[] = {
@@ -377,9 +379,9 @@ const BrokenCase BROKEN[] = {
 
 TEST(TitleLoadersDeathTest, RejectBrokenRecords) {
     for (const BrokenCase &c : BROKEN) {
-        std::vector<TextSpec> texts{TextSpec{}};
-        std::vector<ImageSpec> images{ImageSpec{}};
-        std::vector<TyperSpec> typers{TyperSpec{}};
+        std::vector<TextFixture> texts{TextFixture{}};
+        std::vector<ImageFixture> images{ImageFixture{}};
+        std::vector<TyperFixture> typers{TyperFixture{}};
         c.change(texts, images, typers);
         Bytes t = texts_chunk(texts), i = images_chunk(images), p = typers_chunk(typers);
         c.cut(t, i, p);
@@ -390,12 +392,12 @@ TEST(TitleLoadersDeathTest, RejectBrokenRecords) {
 
 TEST(TitleLoaders, AcceptRecordsThatOnlyLookUnusual) {
     // Images may stand above the screen; records beyond a full table are never read.
-    ImageSpec high;
+    ImageFixture high;
     high.y = -150;
-    std::vector<TextSpec> texts(MAX_TEXT_SPRITES);
+    std::vector<TextFixture> texts(MAX_TEXT_SPRITES);
     Bytes t = texts_chunk(texts);
     t[0] = MAX_TEXT_SPRITES + 3;
-    std::vector<TyperSpec> typers(MAX_TYPERS + 1);
+    std::vector<TyperFixture> typers(MAX_TYPERS + 1);
     Bytes p = typers_chunk(typers);
     p.resize(p.size() - 1); // the record past the table is cut short: it is never read
     load_archive(t, images_chunk({high}), p);

@@ -173,8 +173,8 @@ Rgb chrome_shade(double d_in, double gx, double gy, double bevel, double v) {
     c = c * shade;
     double hx = lx, hy = ly, hz = lz + 1.0;
     double hl = std::sqrt(hx * hx + hy * hy + hz * hz);
-    double spec = std::pow(std::max(0.0, (nx * hx + ny * hy + nz * hz) / hl), 40.0);
-    c = c + Rgb{255, 255, 255} * (spec * 0.9);
+    double specular = std::pow(std::max(0.0, (nx * hx + ny * hy + nz * hz) / hl), 40.0);
+    c = c + Rgb{255, 255, 255} * (specular * 0.9);
     return c;
 }
 
@@ -424,30 +424,38 @@ Lettering set_lettering(int32_t width, int32_t height, const TypeSetting &final_
 // Paints chrome lettering onto a supersampled canvas: a soft drop shadow, a dark rim of the given
 // width and the bevelled chrome (widths in final pixels).
 void paint_lettering(Canvas &hi, const Lettering &l, double rim, double bevel, double shadow_dx,
-                     double shadow_dy, double shadow_strength) {
+                     double shadow_dy, double shadow_strength, double shadow_spread,
+                     std::vector<double> *alpha = nullptr) {
     int32_t w = l.mask.width, h = l.mask.height;
     const double s = LOGO_SUPER;
+    // Every layer goes "over" what lies below; with alpha given, the canvas holds premultiplied
+    // colour and alpha the accumulated coverage.
+    auto over = [&](int32_t x, int32_t y, Rgb colour, double a) {
+        Rgb &p = hi.at(x, y);
+        p = mix(p, colour, a);
+        if (alpha) {
+            double &c = (*alpha)[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+            c = a + c * (1 - a);
+        }
+    };
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
-            Rgb &p = hi.at(x, y);
             if (shadow_strength > 0) {
                 double d = field_at(l.outside, w, h, x - static_cast<int32_t>(shadow_dx * s),
                                     y - static_cast<int32_t>(shadow_dy * s)) /
                            s;
-                double a = shadow_strength * (1 - smoothstep(0, rim + 2.5, d));
-                p = p * (1 - a);
+                double a = shadow_strength * (1 - smoothstep(0, rim + shadow_spread, d));
+                if (a > 0) over(x, y, Rgb{0, 0, 0}, a);
             }
             double out = field_at(l.outside, w, h, x, y) / s;
-            if (out > 0 && out < rim + 0.5) {
-                double a = 1 - smoothstep(rim - 0.5, rim + 0.5, out);
-                p = mix(p, Rgb{4, 3, 12}, a);
-            }
+            if (out > 0 && out < rim + 0.5)
+                over(x, y, Rgb{4, 3, 12}, 1 - smoothstep(rim - 0.5, rim + 0.5, out));
             double in = field_at(l.inside, w, h, x, y) / s;
             if (in > 0) {
                 double gx = (field_at(l.inside, w, h, x + 1, y) - field_at(l.inside, w, h, x - 1, y)) / 2.0;
                 double gy = (field_at(l.inside, w, h, x, y + 1) - field_at(l.inside, w, h, x, y - 1)) / 2.0;
                 double v = ((y + 0.5) / s - l.top) / (l.bottom - l.top);
-                p = chrome_shade(in, gx, gy, bevel, v);
+                over(x, y, chrome_shade(in, gx, gy, bevel, v), 1.0);
             }
         }
 }
@@ -480,9 +488,45 @@ std::vector<uint32_t> pack_canvas(const Canvas &c, bool opaque) {
     return out;
 }
 
+} // namespace
+
 const TypeSetting LOGO_TYPE = {FACE_SANS_BOLD, 30.0, false, 0.98, 0.22, 0.0, 1.75, 0.6};
 
-} // namespace
+std::vector<uint8_t> logo_chrome_type(int32_t width, int32_t height, const char *text, double pixel_size,
+                                      double cx, double baseline) {
+    TypeSetting setting = LOGO_TYPE;
+    setting.pixel_size = pixel_size;
+    setting.tracking = pixel_size / 50;
+    Lettering l = set_lettering(width, height, setting, text, cx, baseline);
+    Canvas hi(width * LOGO_SUPER, height * LOGO_SUPER);
+    std::vector<double> alpha(hi.px.size(), 0.0);
+    paint_lettering(hi, l, 1.1, 1.6, 1.0, 1.5, 0.6, 1.2, &alpha);
+    Canvas colour = downsample(hi);
+    std::vector<uint8_t> out(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            double a = 0;
+            for (int32_t sy = 0; sy < LOGO_SUPER; ++sy)
+                for (int32_t sx = 0; sx < LOGO_SUPER; ++sx)
+                    a += alpha[static_cast<size_t>(y * LOGO_SUPER + sy) * static_cast<size_t>(hi.width) +
+                               static_cast<size_t>(x * LOGO_SUPER + sx)];
+            a /= LOGO_SUPER * LOGO_SUPER;
+            // Coverage reaching the sprite's border would be cut off: the line does not fit.
+            if (a > 0.004 && (x == 0 || y == 0 || x == width - 1 || y == height - 1)) {
+                std::fprintf(stderr, "skaldo_bake: chrome type leaves its %dx%d sprite at (%d, %d): %s\n",
+                             width, height, x, y, text);
+                std::exit(1);
+            }
+            if (a <= 0) continue;
+            uint8_t *px = out.data() +
+                          (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+            px[0] = static_cast<uint8_t>(lane_of(colour.at(x, y).r / a));
+            px[1] = static_cast<uint8_t>(lane_of(colour.at(x, y).g / a));
+            px[2] = static_cast<uint8_t>(lane_of(colour.at(x, y).b / a));
+            px[3] = static_cast<uint8_t>(lane_of(a * 255));
+        }
+    return out;
+}
 
 std::vector<uint32_t> logo_title_picture() {
     const int32_t W = LOGO_PICTURE_WIDTH, H = LOGO_PICTURE_HEIGHT;
@@ -498,7 +542,7 @@ std::vector<uint32_t> logo_title_picture() {
         }
 
     Lettering logo = set_lettering(W, H, LOGO_TYPE, "SKALDORINE", W * 0.5, 74);
-    paint_lettering(hi, logo, 1.6, 3.0, 2.5, 3.5, 0.75);
+    paint_lettering(hi, logo, 1.6, 3.0, 2.5, 3.5, 0.75, 2.5);
     TypeSetting sub = {FACE_SANS_BOLD, 11.0, false, 1.0, 0.0, 0.0, 1.0, 3.2};
     Lettering invitation = set_lettering(W, H, sub, "INVITATION", W * 0.5, 94);
     paint_flat_lettering(hi, invitation, 1.2, Rgb{235, 250, 255}, Rgb{120, 215, 250});
@@ -509,7 +553,7 @@ std::vector<uint32_t> logo_title_picture() {
         Rgb &p = pic.at(static_cast<int32_t>(l.u), static_cast<int32_t>(l.v));
         p = p + Rgb{255, 190, 90} * l.strength;
     }
-    sparkle(pic, logo.top > 0 ? 52.0 : 52.0, logo.top + 3.0, 9.0, 1.0, Rgb{255, 255, 255});
+    sparkle(pic, 52.0, logo.top + 3.0, 9.0, 1.0, Rgb{255, 255, 255});
     sparkle(pic, 204.0, logo.bottom - 4.0, 6.0, 0.7, Rgb{255, 250, 230});
     for (int32_t y = 0; y < H; ++y)
         for (int32_t x = 0; x < W; ++x) {
@@ -589,7 +633,7 @@ std::vector<uint32_t> logo_emblem() {
     mono.pixel_size = 38;
     mono.tracking = 0;
     Lettering s = set_lettering(W, H, mono, "S", W * 0.5 + 0.5, 58);
-    paint_lettering(hi, s, 1.4, 2.4, 1.5, 2.0, 0.7);
+    paint_lettering(hi, s, 1.4, 2.4, 1.5, 2.0, 0.7, 2.5);
 
     Canvas pic = downsample(hi);
     sparkle(pic, 36.5, s.top + 4.5, 7.0, 0.9, Rgb{255, 255, 255});

@@ -33,6 +33,7 @@ void put_rgba(Bytes &out, const RgbaSprite &sprite) {
 struct TextLine {
     const char *text;
     double pixel_size;
+    bool chrome; // in the logo's chrome instead of plain light type
 };
 
 struct TextRecord {
@@ -41,56 +42,22 @@ struct TextRecord {
     TextLine lines[3];
 };
 
+// clang-format off
 const TextRecord TEXT_RECORDS[] = {
-    {sixtieths(379),
-     sixtieths(732),
-     0,
-     83,
-     76,
-     157,
-     48,
-     {{"SKALDORINE", 20}, {"PRESENTS", 14}, {nullptr, 0}}},
-    {sixtieths(732),
-     sixtieths(972),
-     0,
-     41,
-     62,
-     240,
-     76,
-     {{"AN INVITATION", 20}, {"TO A WEEKEND OF", 20}, {"DEMOS AND NOISE", 20}}},
-    {sixtieths(972),
-     sixtieths(1212),
-     0,
-     52,
-     76,
-     218,
-     48,
-     {{"BRAKVALL", 26}, {"SUMMER PARTY 1996", 16}, {nullptr, 0}}},
-    {sixtieths(6129),
-     sixtieths(6678),
-     1,
-     68,
-     62,
-     188,
-     76,
-     {{"THANKS FOR", 18}, {"WATCHING OUR", 18}, {"INVITATION", 18}}},
-    {sixtieths(6740),
-     sixtieths(7207),
-     1,
-     102,
-     76,
-     117,
-     48,
-     {{"SEE YOU AT", 15}, {"BRAKVALL", 18}, {nullptr, 0}}},
-    {sixtieths(7245),
-     sixtieths(7485),
-     1,
-     83,
-     76,
-     157,
-     48,
-     {{"SKALDORINE", 20}, {"SIGNING OFF", 14}, {nullptr, 0}}},
+    {sixtieths(379), sixtieths(732), 0, 83, 76, 157, 48,
+     {{"SKALDORINE", 18, true}, {"PRESENTS", 13, false}, {nullptr, 0, false}}},
+    {sixtieths(732), sixtieths(972), 0, 41, 62, 240, 76,
+     {{"AN INVITATION", 20, false}, {"TO A WEEKEND OF", 20, false}, {"DEMOS AND NOISE", 20, false}}},
+    {sixtieths(972), sixtieths(1212), 0, 52, 76, 218, 48,
+     {{"BRAKVALL", 19, true}, {"SUMMER PARTY 1996", 15, false}, {nullptr, 0, false}}},
+    {sixtieths(6129), sixtieths(6678), 1, 68, 62, 188, 76,
+     {{"THANKS FOR", 18, false}, {"WATCHING OUR", 18, false}, {"INVITATION", 18, false}}},
+    {sixtieths(6740), sixtieths(7207), 1, 102, 76, 117, 48,
+     {{"SEE YOU AT", 15, false}, {"BRAKVALL", 18, false}, {nullptr, 0, false}}},
+    {sixtieths(7245), sixtieths(7485), 1, 83, 76, 157, 48,
+     {{"SKALDORINE", 18, true}, {"SIGNING OFF", 13, false}, {nullptr, 0, false}}},
 };
+// clang-format on
 
 TypeSetting text_setting(double pixel_size) {
     return TypeSetting{FACE_SANS_BOLD, pixel_size, true};
@@ -107,30 +74,67 @@ void line_ink(const TypeSetting &setting, const char *text, int32_t *x0, int32_t
     *x1 -= pad;
 }
 
+TypeSetting line_setting(const TextLine &l) {
+    if (!l.chrome) return text_setting(l.pixel_size);
+    TypeSetting s = LOGO_TYPE;
+    s.pixel_size = l.pixel_size;
+    return s;
+}
+
+// Lays a straight-alpha RGBA sprite over another of the same size.
+void composite_over(RgbaSprite &under, const std::vector<uint8_t> &top) {
+    for (size_t i = 0; i < under.rgba.size(); i += 4) {
+        double a1 = top[i + 3] / 255.0, a0 = under.rgba[i + 3] / 255.0;
+        double a = a1 + a0 * (1 - a1);
+        if (a <= 0) continue;
+        for (size_t lane = 0; lane < 3; ++lane) {
+            double c = (top[i + lane] * a1 + under.rgba[i + lane] * a0 * (1 - a1)) / a;
+            under.rgba[i + lane] = static_cast<uint8_t>(std::clamp(std::lround(c), 0L, 255L));
+        }
+        under.rgba[i + 3] = static_cast<uint8_t>(std::clamp(std::lround(a * 255), 0L, 255L));
+    }
+}
+
 RgbaSprite text_sprite(const TextRecord &r) {
-    std::vector<TypeLine> lines;
     int32_t caps[3] = {0, 0, 0}, count = 0, total = 0, largest = 0;
     for (const TextLine &l : r.lines) {
         if (!l.text) break;
-        caps[count] = type_cap_height(text_setting(l.pixel_size));
+        caps[count] = type_cap_height(line_setting(l));
         total += caps[count];
         largest = std::max(largest, caps[count]);
         ++count;
     }
-    // Lines stand apart by a little more than half the largest capital.
-    int32_t gap = (largest * 3 + 2) / 5 + 2;
+    // Lines stand apart by a little more than half the largest capital; less under chrome,
+    // whose capitals are tall.
+    int32_t gap = r.lines[0].chrome ? (largest + 2) / 4 + 2 : (largest * 3 + 2) / 5 + 2;
     total += gap * (count - 1);
     double row = std::floor((r.height - total) * 0.5);
+    std::vector<TypeLine> plain;
+    std::vector<std::vector<uint8_t>> chrome;
     for (int32_t n = 0; n < count; ++n) {
-        TypeSetting s = text_setting(r.lines[n].pixel_size);
-        int32_t x0, x1;
-        line_ink(s, r.lines[n].text, &x0, &x1);
-        double pen = std::floor((r.width - (x1 - x0)) * 0.5) - x0;
+        const TextLine &l = r.lines[n];
         row += caps[n];
-        lines.push_back(TypeLine{r.lines[n].text, s, pen, row});
+        if (l.chrome) {
+            chrome.push_back(logo_chrome_type(r.width, r.height, l.text, l.pixel_size, r.width * 0.5, row));
+        } else {
+            TypeSetting s = line_setting(l);
+            int32_t x0, x1;
+            line_ink(s, l.text, &x0, &x1);
+            double pen = std::floor((r.width - (x1 - x0)) * 0.5) - x0;
+            plain.push_back(TypeLine{l.text, s, pen, row});
+        }
         row += gap;
     }
-    return type_block(r.width, r.height, lines, ICE, true, nullptr);
+    RgbaSprite sprite;
+    if (plain.empty()) {
+        sprite.width = r.width;
+        sprite.height = r.height;
+        sprite.rgba.assign(static_cast<size_t>(r.width) * static_cast<size_t>(r.height) * 4, 0);
+    } else {
+        sprite = type_block(r.width, r.height, plain, ICE, true, nullptr);
+    }
+    for (const std::vector<uint8_t> &c : chrome) composite_over(sprite, c);
+    return sprite;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -153,43 +157,35 @@ struct TyperRecord {
     const char *lines[TYPER_MAX_LINES];
 };
 
+// clang-format off
 const TyperRecord TYPER_RECORDS[] = {
-    {sixtieths(2815),
-     55.166,
-     36,
-     32,
-     38,
-     36,
-     244,
-     125,
-     6,
-     76,
-     {"AUGUST 16-18 1996", "IN THE OLD", "FERRY HALL", "BRAKVALL HARBOUR", "DOORS OPEN", "FRIDAY NOON!"}},
-    {55.166,
-     sixtieths(4025),
-     32.5,
-     21,
-     35,
-     25,
-     251,
-     147,
-     7,
-     111,
-     {"THE COMPETITIONS", "PC DEMO / 4K INTRO", "64K INTRO / MUSIC", "PIXEL GRAPHICS", "WILD / FAST CODING",
-      "PRIZES FOR ALL", "THE TOP THREE"}},
-    {sixtieths(5007),
-     sixtieths(5770),
-     36,
-     -1,
-     39,
-     3,
-     243,
-     191,
-     9,
-     121,
-     {"BRING YOUR PC", "A SLEEPING BAG", "AND LONG CABLES", "FOOD AND COFFEE", "ALL WEEKEND",
-      "QUESTIONS? CALL", "THE RUNE CELLAR", "BBS 555-0142", "SYSOP: ORM"}},
+    {sixtieths(2815), 55.166, 36, 32, 38, 36, 244, 125, 6, 76,
+     {"AUGUST 16-18 1996",
+      "IN THE OLD",
+      "FERRY HALL",
+      "BRAKVALL HARBOUR",
+      "DOORS OPEN",
+      "FRIDAY NOON!"}},
+    {55.166, sixtieths(4025), 32.5, 21, 35, 25, 251, 147, 7, 111,
+     {"THE COMPETITIONS",
+      "PC DEMO / 4K INTRO",
+      "64K INTRO / MUSIC",
+      "PIXEL GRAPHICS",
+      "WILD / FAST CODING",
+      "PRIZES FOR ALL",
+      "THE TOP THREE"}},
+    {sixtieths(5007), sixtieths(5770), 36, -1, 39, 3, 243, 191, 9, 121,
+     {"BRING YOUR PC",
+      "A SLEEPING BAG",
+      "AND LONG CABLES",
+      "FOOD AND COFFEE",
+      "ALL WEEKEND",
+      "QUESTIONS? CALL",
+      "THE RUNE CELLAR",
+      "BBS 555-0142",
+      "SYSOP: ORM"}},
 };
+// clang-format on
 
 void put_typer(Bytes &out, const TyperRecord &r) {
     // Sprite row of text-space row 0, and text-space x of sprite column 0.
