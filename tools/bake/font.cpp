@@ -14,7 +14,6 @@
 
 static const char *const font_files[BAKE_FACE_COUNT] = {
     SKALDO_FONT_DIR "/dejavu/DejaVuSans-Bold.ttf",
-    SKALDO_FONT_DIR "/dejavu/DejaVuSerif-Bold.ttf",
 };
 
 static FT_Library font_library;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-enum BakeFace : int32_t { FACE_SANS_BOLD = 0, FACE_SERIF_BOLD = 1, BAKE_FACE_COUNT = 2 };
+enum BakeFace : int32_t { FACE_SANS_BOLD = 0, BAKE_FACE_COUNT = 1 };
 
 // An 8-bit anti-aliased coverage map, row-major, width * height bytes.
 struct CoverageMap {
