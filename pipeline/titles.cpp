@@ -1,12 +1,425 @@
-// Placeholder titles: no records until the title sequence lands.
+// The title sequence: loads the title images, text sprites and typed text blocks from their
+// chunks, checks them, and draws them into the layers as pure functions of the demo time.
 #include "pipeline/titles.h"
 #include "archive/archive.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <numbers>
 
-void load_text_sprites() { chunk_load("texts", nullptr); }
-void load_title_assets() {
-    chunk_load("images", nullptr);
-    chunk_load("typers", nullptr);
+static_assert(sizeof(PackedPixel) == 4, "image words are 32-bit");
+
+// The tables point into the chunks, which stay loaded for the whole run.
+static TextSprite titles_text_table[MAX_TEXT_SPRITES];
+static int32_t titles_text_count;
+static TitleImage titles_image_table[MAX_TITLE_IMAGES];
+static int32_t titles_image_count;
+static Typer titles_typer_table[MAX_TYPERS];
+static int32_t titles_typer_count;
+
+static_assert(sizeof titles_text_table / sizeof titles_text_table[0] == 8, "eight text sprites");
+static_assert(sizeof titles_image_table / sizeof titles_image_table[0] == 4, "four title images");
+static_assert(sizeof titles_typer_table / sizeof titles_typer_table[0] == 4, "four typers");
+
+// ---------------------------------------------------------------------------------------------
+// Reading the chunks. Every field is decoded byte by byte (little-endian), so neither the
+// host's byte order nor the alignment of a record inside the chunk matters.
+
+static uint32_t titles_u32_at(const uint8_t *p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
-void draw_title_images(int32_t, double, PackedPixel *) {}
-void draw_text_sprites(int32_t, double, PackedPixel *) {}
-void draw_typers(double, PackedPixel *, PackedPixel *) {}
+
+static int32_t titles_i32_at(const uint8_t *p) {
+    uint32_t u = titles_u32_at(p);
+    int32_t v;
+    std::memcpy(&v, &u, sizeof v);
+    return v;
+}
+
+static float titles_f32_at(const uint8_t *p) {
+    uint32_t u = titles_u32_at(p);
+    float v;
+    std::memcpy(&v, &u, sizeof v);
+    return v;
+}
+
+static double titles_f64_at(const uint8_t *p) {
+    uint64_t u = static_cast<uint64_t>(titles_u32_at(p)) | static_cast<uint64_t>(titles_u32_at(p + 4)) << 32;
+    double v;
+    std::memcpy(&v, &u, sizeof v);
+    return v;
+}
+
+// A walk through one chunk: the position never passes the length.
+struct TitleReader {
+    const char *name;
+    const uint8_t *data;
+    int64_t length;
+    int64_t pos;
+};
+
+[[noreturn]] static void titles_bad_data(const TitleReader *r) {
+    std::fprintf(stderr, "bad data: %s\n", r->name);
+    std::exit(1);
+}
+
+static TitleReader titles_open(const char *name) {
+    int32_t length = 0;
+    const uint8_t *data = chunk_load(name, &length);
+    return TitleReader{name, data, length, 0};
+}
+
+// The next n bytes of the chunk (fatal when fewer remain or n is out of range).
+static const uint8_t *titles_take(TitleReader *r, int64_t n) {
+    if (n < 0 || n > r->length - r->pos) titles_bad_data(r);
+    const uint8_t *p = r->data + r->pos;
+    r->pos += n;
+    return p;
+}
+
+static int32_t titles_read_i32(TitleReader *r) {
+    return titles_i32_at(titles_take(r, 4));
+}
+
+static double titles_read_f64(TitleReader *r) {
+    double v = titles_f64_at(titles_take(r, 8));
+    if (!(std::fabs(v) <= TITLE_VALUE_LIMIT)) titles_bad_data(r); // also rejects NaN and infinities
+    return v;
+}
+
+// The record count at the start of a chunk, limited to the table size: the records beyond it
+// are not read at all.
+static int32_t titles_read_count(TitleReader *r, int32_t table_size) {
+    int32_t count = titles_read_i32(r);
+    if (count < 0) titles_bad_data(r);
+    return std::min(count, table_size);
+}
+
+// Checks that a sprite rectangle lies inside the screen.
+static void titles_check_on_screen(TitleReader *r, int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (x < 0 || y < 0 || width < 0 || height < 0) titles_bad_data(r);
+    if (static_cast<int64_t>(x) + width > SCREEN_WIDTH || static_cast<int64_t>(y) + height > SCREEN_HEIGHT)
+        titles_bad_data(r);
+}
+
+static int64_t titles_pixel_bytes(int32_t width, int32_t height) {
+    return static_cast<int64_t>(width) * static_cast<int64_t>(height) * 4;
+}
+
+void load_text_sprites() {
+    TitleReader r = titles_open("texts");
+    titles_text_count = 0;
+    int32_t count = titles_read_count(&r, MAX_TEXT_SPRITES);
+    for (int32_t n = 0; n < count; ++n) {
+        TextSprite s;
+        s.start = titles_read_f64(&r);
+        s.duration = titles_read_f64(&r);
+        s.group = titles_read_i32(&r);
+        s.x = titles_read_i32(&r);
+        s.y = titles_read_i32(&r);
+        s.width = titles_read_i32(&r);
+        s.height = titles_read_i32(&r);
+        titles_check_on_screen(&r, s.x, s.y, s.width, s.height);
+        s.pixels = titles_take(&r, titles_pixel_bytes(s.width, s.height));
+        titles_text_table[titles_text_count++] = s;
+    }
+}
+
+static void titles_load_images() {
+    TitleReader r = titles_open("images");
+    titles_image_count = 0;
+    int32_t count = titles_read_count(&r, MAX_TITLE_IMAGES);
+    for (int32_t n = 0; n < count; ++n) {
+        TitleImage m;
+        m.start = titles_read_f64(&r);
+        m.duration = titles_read_f64(&r);
+        m.fade_in = titles_read_f64(&r);
+        m.fade_out = titles_read_f64(&r);
+        m.intensity = titles_read_f64(&r);
+        m.rest_y = titles_read_f64(&r);
+        m.extent_y = titles_read_f64(&r);
+        m.group = titles_read_i32(&r);
+        m.motion = titles_read_i32(&r);
+        m.x = titles_read_i32(&r);
+        m.y = titles_read_i32(&r);
+        m.width = titles_read_i32(&r);
+        m.height = titles_read_i32(&r);
+        // Images are clipped vertically only, so only their columns must lie on the screen.
+        if (m.x < 0 || m.width < 0 || static_cast<int64_t>(m.x) + m.width > SCREEN_WIDTH) titles_bad_data(&r);
+        if (m.height < 0 || m.height > TITLE_VALUE_LIMIT ||
+            std::abs(static_cast<int64_t>(m.y)) > TITLE_VALUE_LIMIT)
+            titles_bad_data(&r);
+        int64_t bytes = titles_pixel_bytes(m.width, m.height);
+        m.pixels = titles_take(&r, bytes);
+        // Every word must be a clean pixel (8-bit lanes, guard bits clear).
+        for (int64_t i = 0; i < bytes; i += 4)
+            if (titles_u32_at(m.pixels + i) & ~LANE_VALUE_MASK) titles_bad_data(&r);
+        titles_image_table[titles_image_count++] = m;
+    }
+}
+
+static void titles_load_typers() {
+    TitleReader r = titles_open("typers");
+    titles_typer_count = 0;
+    int32_t count = titles_read_count(&r, MAX_TYPERS);
+    for (int32_t n = 0; n < count; ++n) {
+        Typer tp;
+        tp.start = titles_read_f64(&r);
+        tp.duration = titles_read_f64(&r);
+        tp.glyph_rate = titles_read_f64(&r);
+        tp.fade_out = titles_read_f64(&r);
+        tp.origin_x = titles_read_f64(&r);
+        tp.origin_y = titles_read_f64(&r);
+        tp.cursor_size = titles_read_i32(&r);
+        tp.cursor_style = titles_read_i32(&r);
+        tp.flash_new_glyph = titles_read_i32(&r);
+        tp.line_top = titles_read_i32(&r);
+        tp.line_height = titles_read_i32(&r);
+        tp.line_count = titles_read_i32(&r);
+        tp.glyph_count = titles_read_i32(&r);
+        tp.cursor_red = titles_read_i32(&r);
+        tp.cursor_green = titles_read_i32(&r);
+        tp.cursor_blue = titles_read_i32(&r);
+        tp.x = titles_read_i32(&r);
+        tp.y = titles_read_i32(&r);
+        tp.width = titles_read_i32(&r);
+        tp.height = titles_read_i32(&r);
+        if (!(tp.glyph_rate > 0)) titles_bad_data(&r);
+        if (tp.cursor_size < 0 || tp.cursor_size > TITLE_VALUE_LIMIT) titles_bad_data(&r);
+        if (std::abs(static_cast<int64_t>(tp.line_top)) > TITLE_VALUE_LIMIT) titles_bad_data(&r);
+        if (tp.line_height < 1 || tp.line_count < 1 ||
+            static_cast<int64_t>(tp.line_height) * tp.line_count > TITLE_VALUE_LIMIT)
+            titles_bad_data(&r);
+        if (tp.glyph_count < 1) titles_bad_data(&r);
+        for (int32_t lane : {tp.cursor_red, tp.cursor_green, tp.cursor_blue})
+            if (lane < 0 || lane > 255) titles_bad_data(&r);
+        titles_check_on_screen(&r, tp.x, tp.y, tp.width, tp.height);
+        tp.glyphs = titles_take(&r, static_cast<int64_t>(tp.glyph_count) * TYPER_GLYPH_SIZE);
+        for (int32_t k = 0; k < tp.glyph_count; ++k) {
+            TyperGlyph g = typer_glyph(&tp, k);
+            if (g.line < 0 || g.line >= tp.line_count) titles_bad_data(&r);
+            if (!(std::fabs(g.x_from) <= TITLE_VALUE_LIMIT) || !(std::fabs(g.x_to) <= TITLE_VALUE_LIMIT))
+                titles_bad_data(&r);
+        }
+        tp.pixels = titles_take(&r, titles_pixel_bytes(tp.width, tp.height));
+        titles_typer_table[titles_typer_count++] = tp;
+    }
+}
+
+void load_title_assets() {
+    titles_load_images();
+    titles_load_typers();
+}
+
+const TextSprite *title_text_sprites(int32_t *count) {
+    *count = titles_text_count;
+    return titles_text_table;
+}
+
+const TitleImage *title_images(int32_t *count) {
+    *count = titles_image_count;
+    return titles_image_table;
+}
+
+const Typer *title_typers(int32_t *count) {
+    *count = titles_typer_count;
+    return titles_typer_table;
+}
+
+TyperGlyph typer_glyph(const Typer *typer, int32_t k) {
+    const uint8_t *p = typer->glyphs + static_cast<int64_t>(k) * TYPER_GLYPH_SIZE;
+    return TyperGlyph{titles_i32_at(p), titles_f32_at(p + 4), titles_f32_at(p + 8)};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing.
+
+static int32_t titles_lane(PackedPixel p, int32_t lane) {
+    return static_cast<int32_t>((p >> (10 * lane)) & 0x3FFu);
+}
+
+void merge_and_blend(PackedPixel *a, PackedPixel *b, int32_t red, int32_t green, int32_t blue, int32_t w) {
+    const int32_t target[3] = {red, green, blue};
+    PackedPixel out = 0;
+    for (int32_t lane = 0; lane < 3; ++lane) {
+        int32_t s = std::min(255, titles_lane(*a, lane) + titles_lane(*b, lane));
+        int32_t v = s + (((target[lane] - s) * w) >> 8);
+        out |= static_cast<uint32_t>(v) << (10 * lane);
+    }
+    *a = out;
+    *b = 0;
+}
+
+void draw_text_sprites(int32_t group, double t, PackedPixel *layer) {
+    for (int32_t n = 0; n < titles_text_count; ++n) {
+        const TextSprite &s = titles_text_table[n];
+        if (s.group != group) continue;
+        double local = t - s.start;
+        if (!(local >= 0 && local < s.duration)) continue;
+        // A 0.8-second fade in and out is part of every text sprite.
+        double f = std::min(local / 0.8, (s.duration - local) / 0.8);
+        if (f > 1) f = 1;
+        if (f <= 0) continue;
+        int32_t a = round_to_int(f * 256);
+        for (int32_t j = 0; j < s.height; ++j) {
+            const uint8_t *src = s.pixels + static_cast<int64_t>(j) * s.width * 4;
+            PackedPixel *dst = layer + (s.y + j) * SCREEN_WIDTH + s.x;
+            for (int32_t i = 0; i < s.width; ++i, src += 4) {
+                int32_t w = (src[3] * a) >> 8;
+                if (w == 0) continue;
+                PackedPixel p = dst[i];
+                PackedPixel out = 0;
+                for (int32_t lane = 0; lane < 3; ++lane) {
+                    int32_t l = std::min(255, titles_lane(p, lane));
+                    int32_t v = l + (src[lane] - l) * w / 255;
+                    out |= static_cast<uint32_t>(v) << (10 * lane);
+                }
+                dst[i] = out;
+            }
+        }
+    }
+}
+
+// Vertical offset of a dropping image: falls in from above with a quadratic ease, overshoots
+// and settles, and falls out below the screen while it fades out.
+static double titles_drop_y(const TitleImage &m, double fin, double fout) {
+    double yy = m.rest_y;
+    if (fin < 1) {
+        double k;
+        if (fin < 0.6) {
+            double q = fin / 0.6;
+            k = 1 - q * q;
+        } else {
+            k = -0.15 * std::fabs(std::sin(std::numbers::pi * (fin - 0.6) / 0.4)) * (1 - fin) / 0.4;
+        }
+        yy = yy - (yy + m.extent_y + 4) * k;
+    }
+    if (fout < 1) {
+        double q = 1 - fout;
+        yy = yy + (200 - yy + m.extent_y + 4) * (q * q);
+    }
+    return yy;
+}
+
+void draw_title_images(int32_t group, double t, PackedPixel *layer) {
+    for (int32_t n = 0; n < titles_image_count; ++n) {
+        const TitleImage &m = titles_image_table[n];
+        if (m.group != group) continue;
+        double local = t - m.start;
+        if (!(local >= 0 && local < m.duration)) continue;
+        double fin = m.fade_in <= 0 ? 1.0 : std::clamp(local / m.fade_in, 0.0, 1.0);
+        double fout = m.fade_out <= 0 ? 1.0 : std::clamp((m.duration - local) / m.fade_out, 0.0, 1.0);
+        double env = 1;
+        if (m.motion != IMAGE_HOLD) {
+            env = std::min(fin, fout);
+            if (env <= 0) continue;
+        }
+        double level = m.motion == IMAGE_FADE ? m.intensity * env : m.intensity;
+        double yy = m.motion == IMAGE_DROP ? titles_drop_y(m, fin, fout) : m.rest_y;
+        int32_t dy = round_to_int(yy - m.rest_y);
+        int32_t a = round_to_int(level * 256);
+        if (a <= 0) continue;
+        int32_t y0 = m.y + dy;
+        int32_t row_from = std::max(y0, 0);
+        int32_t row_to = std::min(y0 + m.height, SCREEN_HEIGHT);
+        for (int32_t row = row_from; row < row_to; ++row) {
+            const uint8_t *src = m.pixels + static_cast<int64_t>(row - y0) * m.width * 4;
+            PackedPixel *dst = layer + row * SCREEN_WIDTH + m.x;
+            if (a >= 256) {
+                for (int32_t i = 0; i < m.width; ++i) {
+                    PackedPixel p = titles_u32_at(src + 4 * i);
+                    if (p != 0) dst[i] = saturating_add(dst[i], p);
+                }
+            } else {
+                uint32_t ua = static_cast<uint32_t>(a);
+                for (int32_t i = 0; i < m.width; ++i) {
+                    PackedPixel p = titles_u32_at(src + 4 * i);
+                    if (p == 0) continue;
+                    PackedPixel q = (((p & 0x3FFu) * ua) >> 8) | ((((p >> 10) & 0x3FFu) * ua) >> 8) << 10 |
+                                    ((((p >> 20) & 0x3FFu) * ua) >> 8) << 20;
+                    dst[i] = saturating_add(dst[i], q);
+                }
+            }
+        }
+    }
+}
+
+// Draws one active typer at its local time with the fade weight a (1..256).
+static void titles_draw_typer(const Typer &tp, double local, int32_t a, PackedPixel *layer_a,
+                              PackedPixel *layer_b) {
+    // The glyph revealed last; the small bias keeps k / glyph_rate itself on glyph k.
+    double kd = local * tp.glyph_rate + 0.000000001;
+    int32_t k = kd >= tp.glyph_count ? tp.glyph_count - 1 : std::min(floor_to_int(kd), tp.glyph_count - 1);
+    TyperGlyph g = typer_glyph(&tp, k);
+    double since = local - k / tp.glyph_rate;
+
+    int32_t xcur = ceil_to_int(g.x_to);
+    int32_t hx0 = floor_to_int(g.x_from);
+    int32_t hx1 = ceil_to_int(g.x_to);
+    int32_t ly0 = tp.line_top + g.line * tp.line_height;
+    int32_t ly1 = ly0 + tp.line_height;
+    double hl = tp.flash_new_glyph != 0 && k > 0 && since < 0.15 ? 1 - since / 0.15 : 0;
+    int32_t h = round_to_int(hl * 256);
+    int32_t revealed = std::min(ceil_to_int(xcur + tp.origin_x) - tp.x, tp.width);
+
+    for (int32_t j = 0; j < tp.height; ++j) {
+        int32_t vy = floor_to_int((tp.y + j) - tp.origin_y);
+        bool band = h != 0 && ly0 <= vy && vy < ly1;
+        int32_t line =
+            vy < tp.line_top ? 0 : std::min((vy - tp.line_top) / tp.line_height, tp.line_count - 1);
+        if (line > g.line) break;
+        int32_t columns = line < g.line ? tp.width : revealed;
+        const uint8_t *src = tp.pixels + static_cast<int64_t>(j) * tp.width * 4;
+        int32_t base = (tp.y + j) * SCREEN_WIDTH + tp.x;
+        for (int32_t i = 0; i < columns; ++i) {
+            const uint8_t *p = src + 4 * i;
+            int32_t alpha = p[3];
+            if (alpha == 0) continue;
+            int32_t red = p[0], green = p[1], blue = p[2];
+            if (band) {
+                int32_t hx = floor_to_int((tp.x + i) - tp.origin_x);
+                if (hx0 <= hx && hx < hx1) {
+                    red += ((255 - red) * h) >> 8;
+                    green += ((255 - green) * h) >> 8;
+                    blue += ((255 - blue) * h) >> 8;
+                }
+            }
+            int32_t w = (alpha * a + 127) / 255;
+            merge_and_blend(layer_a + base + i, layer_b + base + i, red, green, blue, w);
+        }
+    }
+
+    if (tp.cursor_style == CURSOR_NONE) return;
+    // Solid while typing, then 0.4 s on and 0.4 s off.
+    if (!(since < 0.4) && (floor_to_int(local * 2.5) & 1) != 0) return;
+    double cs = tp.cursor_size;
+    double cw = tp.cursor_style == CURSOR_BAR ? std::max(1.0, cs / 10) : 0.5 * cs;
+    double ch = tp.cursor_style == CURSOR_UNDERLINE ? std::max(1.0, cs * 0.125) : 0.9 * cs;
+    double cx = g.x_to + 0.08 * cs;
+    double cy = ly0 + (tp.line_height - 0.9 * cs) * 0.5;
+    if (tp.cursor_style == CURSOR_UNDERLINE) cy = cy + (0.9 * cs - ch);
+    double x0 = tp.origin_x + cx;
+    double y0 = tp.origin_y + cy;
+    int32_t col_from = std::max(floor_to_int(x0), 0);
+    int32_t col_to = std::min(ceil_to_int(x0 + cw), SCREEN_WIDTH);
+    int32_t row_from = std::max(floor_to_int(y0), 0);
+    int32_t row_to = std::min(ceil_to_int(y0 + ch), SCREEN_HEIGHT);
+    for (int32_t row = row_from; row < row_to; ++row)
+        for (int32_t col = col_from; col < col_to; ++col)
+            merge_and_blend(layer_a + row * SCREEN_WIDTH + col, layer_b + row * SCREEN_WIDTH + col,
+                            tp.cursor_red, tp.cursor_green, tp.cursor_blue, a);
+}
+
+void draw_typers(double t, PackedPixel *layer_a, PackedPixel *layer_b) {
+    for (int32_t n = 0; n < titles_typer_count; ++n) {
+        const Typer &tp = titles_typer_table[n];
+        double local = t - tp.start;
+        if (!(local >= 0 && local < tp.duration)) continue;
+        double fout = tp.fade_out <= 0 ? 1.0 : std::clamp((tp.duration - local) / tp.fade_out, 0.0, 1.0);
+        if (fout <= 0) continue;
+        titles_draw_typer(tp, local, round_to_int(fout * 256), layer_a, layer_b);
+    }
+}
