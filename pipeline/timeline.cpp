@@ -120,7 +120,11 @@ void crossfade_blend(PackedPixel *output, const PackedPixel *new_layer, const Pa
     constexpr uint64_t GREEN_RESULT = 0x0003FC000003FC00ull;
     const uint64_t w_new = static_cast<uint64_t>(w);
     const uint64_t w_old = static_cast<uint64_t>(16 - w);
-    for (int i = 0; i < SCREEN_PIXELS; i += 2) {
+    // Walked from the end with a negative index, so the loop test is the step itself.
+    output += SCREEN_PIXELS;
+    new_layer += SCREEN_PIXELS;
+    old_layer += SCREEN_PIXELS;
+    for (intptr_t i = -SCREEN_PIXELS; i != 0; i += 2) {
         uint64_t n, o;
         std::memcpy(&n, new_layer + i, sizeof n);
         std::memcpy(&o, old_layer + i, sizeof o);
