@@ -1,11 +1,113 @@
-// Placeholder shared tables until the render helpers land.
+// The shared render tables, the faceting band quantizers and the additive Gaussian glow.
 #include "pipeline/pixels.h"
+#include <cmath>
 
 int32_t falloff_table[257];
 float atan_table[1025];
-void build_shared_tables() {}
-int32_t band_of_cosine(double, double) { return 0; }
-int32_t band_of_atan2(double, double, double) { return 0; }
-void add_glow(PackedPixel *, double, double, double, double, double, double, double) {}
-void add_glow_clipped(PackedPixel *, int32_t, int32_t, int32_t, double, double, double, double, double, double,
-                      double) {}
+static_assert(sizeof falloff_table / sizeof falloff_table[0] == 257);
+static_assert(sizeof atan_table / sizeof atan_table[0] == 1025);
+
+namespace {
+
+constexpr double PI = 3.141592653589793;
+constexpr double HALF_PI = 1.5707963267948966;
+// 160 / 3: with the falloff's 4.8 / 256 per step this makes the table index (distance / radius)^2
+// scaled so that one step of the table is one step of the exponent.
+constexpr double GLOW_DISTANCE_SCALE = 53.333333333333336;
+constexpr int32_t GLOW_CUTOFF = 256;
+
+} // namespace
+
+void build_shared_tables() {
+    for (int32_t i = 0; i <= 256; ++i) {
+        falloff_table[i] = round_to_int(std::exp(-i * 4.8 * 0.00390625) * 4096.0);
+    }
+    for (int32_t j = 0; j <= 1024; ++j) {
+        atan_table[j] = static_cast<float>(std::atan2(j * 0.0009765625, 1.0));
+    }
+}
+
+int32_t band_of_cosine(double cosine, double step) {
+    if (cosine > 1.0) cosine = 1.0;
+    if (cosine < -1.0) cosine = -1.0;
+    // A linear scan over the band boundaries costs no arccosine; there are at most a dozen.
+    int32_t i = 0;
+    for (;;) {
+        double a = (i + 0.5) * step;
+        if (a >= PI) break;
+        if (std::cos(a) < cosine) break;
+        ++i;
+    }
+    return i;
+}
+
+int32_t band_of_atan2(double y, double x, double step) {
+    if (x == 0.0 && y == 0.0) return 0;
+    double ax = std::fabs(x), ay = std::fabs(y);
+    double v;
+    if (ax >= ay) {
+        v = atan_table[round_to_int(ay / ax * 1024)];
+    } else {
+        v = HALF_PI - atan_table[round_to_int(ax / ay * 1024)];
+    }
+    if (x < 0.0) v = PI - v;
+    if (y < 0.0) v = -v;
+    return round_to_int(v / step);
+}
+
+void add_glow_clipped(PackedPixel *dst, int32_t stride, int32_t clip_width, int32_t clip_height, double cx,
+                      double cy, double radius, double red, double green, double blue, double intensity) {
+    const int32_t extent = ceil_to_int(radius * 2.2);
+    int32_t x0 = floor_to_int(cx - extent);
+    int32_t x1 = ceil_to_int(cx + extent);
+    int32_t y0 = floor_to_int(cy - extent);
+    int32_t y1 = ceil_to_int(cy + extent);
+
+    // Colour products wrap as unsigned words: a negative colour (outside the contract) then
+    // saturates at 255 instead of leaking into the guard bits.
+    const uint32_t k_red = static_cast<uint32_t>(round_to_int(red * intensity));
+    const uint32_t k_green = static_cast<uint32_t>(round_to_int(green * intensity));
+    const uint32_t k_blue = static_cast<uint32_t>(round_to_int(blue * intensity));
+    const int32_t cx8 = round_to_int(cx * 256);
+    const int32_t cy8 = round_to_int(cy * 256);
+    const uint32_t kd = static_cast<uint32_t>(round_to_int(GLOW_DISTANCE_SCALE / (radius * radius) * 256));
+
+    if (x0 < 0) x0 = 0;
+    if (y0 < 0) y0 = 0;
+    if (x1 > clip_width - 1) x1 = clip_width - 1;
+    if (y1 > clip_height - 1) y1 = clip_height - 1;
+    if (x0 > x1 || y0 > y1) return;
+
+    // The distance arithmetic is signed 32-bit with arithmetic shifts. Products are formed as
+    // unsigned words and read back as signed, which is the same value wherever it fits (every
+    // caller's range) and a defined wrap-around where it would not.
+    const int32_t dx8_start =
+        static_cast<int32_t>(static_cast<uint32_t>(x0) * 256u - static_cast<uint32_t>(cx8));
+    for (int32_t y = y0; y <= y1; ++y) {
+        const uint32_t dy8 = static_cast<uint32_t>(y) * 256u - static_cast<uint32_t>(cy8);
+        const int32_t dy2 = static_cast<int32_t>(dy8 * dy8) >> 8;
+        PackedPixel *row = dst + static_cast<intptr_t>(y) * stride;
+        uint32_t dx8 = static_cast<uint32_t>(dx8_start);
+        for (int32_t x = x0; x <= x1; ++x, dx8 += 256u) {
+            const int32_t dx2 = static_cast<int32_t>(dx8 * dx8) >> 8;
+            const uint32_t sum = static_cast<uint32_t>(dx2) + static_cast<uint32_t>(dy2);
+            const int32_t d = static_cast<int32_t>(sum * kd) >> 16;
+            // Unsigned compare: a wrapped, negative d (outside the contract) is cut off as well.
+            if (static_cast<uint32_t>(d) > static_cast<uint32_t>(GLOW_CUTOFF)) continue;
+            const uint32_t e = static_cast<uint32_t>(falloff_table[d]);
+            uint32_t r = (k_red * e) >> 12;
+            uint32_t g = (k_green * e) >> 12;
+            uint32_t b = (k_blue * e) >> 12;
+            if (r > 255) r = 255;
+            if (g > 255) g = 255;
+            if (b > 255) b = 255;
+            row[x] = saturating_add(row[x], pack_lanes(r, g, b));
+        }
+    }
+}
+
+void add_glow(PackedPixel *dst, double cx, double cy, double radius, double red, double green, double blue,
+              double intensity) {
+    add_glow_clipped(dst, SCREEN_WIDTH, SCREEN_WIDTH, SCREEN_HEIGHT, cx, cy, radius, red, green, blue,
+                     intensity);
+}

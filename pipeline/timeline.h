@@ -60,6 +60,10 @@ const TimelineEntry *find_entry(const TimelineEntry *track, int count, double t)
 // Renders entry at demo time t into dst through the effect dispatch.
 void render_entry(const TimelineEntry *entry, double t, PackedPixel *dst);
 
+// The weight in sixteenths of entry e against the previous entry at demo time t: 1..15 during
+// its fade (t - start < fade, truncated and clamped), 16 once the fade is over or for no fade.
+int crossfade_weight(const TimelineEntry *e, double t);
+
 // Renders e, and during its fade the previous entry into scratch, blended into dst.
 void render_entry_faded(const TimelineEntry *e, const TimelineEntry *previous, double t, PackedPixel *dst,
                         PackedPixel *scratch);
