@@ -21,7 +21,8 @@ int32_t music_sample_of(int32_t frames) {
 }
 
 // A stretch of bars laid evenly between two cut times: every section fits its bars to its own
-// length, so the downbeats land exactly on the cuts (tempi stay within 118 to 123 beats a minute).
+// length, so the downbeats land exactly on the cuts. The sections keep between 118 and 123 beats a
+// minute; only the opening bar and the last ones are freer.
 struct Grid {
     double start; // exact sample position of step 0
     double step;  // samples per sixteenth
@@ -63,60 +64,160 @@ enum Part : int32_t {
 };
 std::vector<SynthNote> music_parts[PART_COUNT];
 
-constexpr SynthPatch patch_of(SynthWave wave, int32_t unison, double detune, double width, double pwm_depth,
-                              double pwm_rate, double sub, double attack, double decay, double sustain,
-                              double release, double cutoff, double env_amount, double env_decay,
-                              double key_track, double resonance, double vibrato, double vibrato_rate,
-                              double vibrato_delay, double glide, double arp_rate, double gain) {
-    return SynthPatch{wave,          unison,    detune,    width,     pwm_depth, pwm_rate,
-                      sub,           attack,    decay,     sustain,   release,   cutoff,
-                      env_amount,    env_decay, key_track, resonance, vibrato,   vibrato_rate,
-                      vibrato_delay, glide,     arp_rate,  gain};
-}
+constexpr SynthPatch MUSIC_PAD = {.wave = SYNTH_SAW,
+                                  .unison = 3,
+                                  .detune = 0.2,
+                                  .width = 0.5,
+                                  .attack = 0.35,
+                                  .decay = 1.5,
+                                  .sustain = 0.8,
+                                  .release = 0.5,
+                                  .cutoff = 1000.0,
+                                  .key_track = 0.3,
+                                  .resonance = 0.25,
+                                  .gain = 0.08};
+constexpr SynthPatch MUSIC_STAB = {.wave = SYNTH_SAW,
+                                   .unison = 2,
+                                   .detune = 0.15,
+                                   .width = 0.5,
+                                   .attack = 0.001,
+                                   .decay = 0.1,
+                                   .sustain = 0.0,
+                                   .release = 0.06,
+                                   .cutoff = 500.0,
+                                   .env_amount = 3500.0,
+                                   .env_decay = 0.06,
+                                   .key_track = 0.3,
+                                   .resonance = 0.35,
+                                   .gain = 0.34};
 
-// wave, unison, detune, width, pwm depth and rate, sub; attack, decay, sustain, release;
-// cutoff, envelope amount and decay, key tracking, resonance; vibrato depth, rate and delay;
-// glide; arpeggio rate; gain.
-const SynthPatch PATCHES[PART_COUNT] = {
+const SynthPatch music_patches[] = {
     // BASS: a plucky saw with a sub-octave square under a closing filter.
-    patch_of(SYNTH_SAW, 1, 0.0, 0.5, 0.0, 0.0, 0.45, 0.002, 0.12, 0.5, 0.02, 200.0, 1500.0, 0.07, 0.5, 0.35,
-             0.0, 0.0, 0.0, 0.0, 0.0, 0.42),
+    {.wave = SYNTH_SAW,
+     .unison = 1,
+     .width = 0.5,
+     .sub = 0.45,
+     .attack = 0.002,
+     .decay = 0.12,
+     .sustain = 0.5,
+     .release = 0.02,
+     .cutoff = 200.0,
+     .env_amount = 1500.0,
+     .env_decay = 0.07,
+     .key_track = 0.5,
+     .resonance = 0.35,
+     .gain = 0.42},
     // ACID: a resonant saw with slides; each note's brightness sweeps the filter.
-    patch_of(SYNTH_SAW, 1, 0.0, 0.5, 0.0, 0.0, 0.0, 0.002, 0.25, 0.75, 0.015, 230.0, 2400.0, 0.1, 0.3, 0.86,
-             0.0, 0.0, 0.0, 0.035, 0.0, 0.36),
+    {.wave = SYNTH_SAW,
+     .unison = 1,
+     .width = 0.5,
+     .attack = 0.002,
+     .decay = 0.25,
+     .sustain = 0.75,
+     .release = 0.015,
+     .cutoff = 230.0,
+     .env_amount = 2400.0,
+     .env_decay = 0.1,
+     .key_track = 0.3,
+     .resonance = 0.86,
+     .glide = 0.035,
+     .gain = 0.36},
     // SUB: a plain sine for the long low notes.
-    patch_of(SYNTH_SINE, 1, 0.0, 0.5, 0.0, 0.0, 0.0, 0.02, 0.6, 0.85, 0.12, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0,
-             0.0, 0.0, 0.0, 0.36),
+    {.wave = SYNTH_SINE,
+     .unison = 1,
+     .width = 0.5,
+     .attack = 0.02,
+     .decay = 0.6,
+     .sustain = 0.85,
+     .release = 0.12,
+     .gain = 0.36},
     // CHIP: a thin pulse that runs through the chord at the tracker's tick rate.
-    patch_of(SYNTH_PULSE, 1, 0.0, 0.25, 0.1, 0.45, 0.0, 0.001, 0.18, 0.55, 0.03, 4800.0, 0.0, 0.0, 0.0, 0.0,
-             0.0, 0.0, 0.0, 0.0, 50.0, 0.36),
+    {.wave = SYNTH_PULSE,
+     .unison = 1,
+     .width = 0.25,
+     .pwm_depth = 0.1,
+     .pwm_rate = 0.45,
+     .attack = 0.001,
+     .decay = 0.18,
+     .sustain = 0.55,
+     .release = 0.03,
+     .cutoff = 4800.0,
+     .arp_rate = 50.0,
+     .gain = 0.36},
     // LEAD: a square with slow width modulation and delayed vibrato.
-    patch_of(SYNTH_PULSE, 1, 0.0, 0.5, 0.16, 1.8, 0.0, 0.003, 0.4, 0.7, 0.06, 2600.0, 2600.0, 0.12, 0.5, 0.2,
-             0.2, 5.5, 0.2, 0.0, 0.0, 0.25),
+    {.wave = SYNTH_PULSE,
+     .unison = 1,
+     .width = 0.5,
+     .pwm_depth = 0.16,
+     .pwm_rate = 1.8,
+     .attack = 0.003,
+     .decay = 0.4,
+     .sustain = 0.7,
+     .release = 0.06,
+     .cutoff = 2600.0,
+     .env_amount = 2600.0,
+     .env_decay = 0.12,
+     .key_track = 0.5,
+     .resonance = 0.2,
+     .vibrato = 0.2,
+     .vibrato_rate = 5.5,
+     .vibrato_delay = 0.2,
+     .gain = 0.25},
     // SAW_LEAD: two detuned saws, brighter and wider.
-    patch_of(SYNTH_SAW, 2, 0.14, 0.5, 0.0, 0.0, 0.0, 0.005, 0.5, 0.7, 0.08, 2000.0, 3000.0, 0.15, 0.5, 0.3,
-             0.18, 5.0, 0.25, 0.012, 0.0, 0.2),
+    {.wave = SYNTH_SAW,
+     .unison = 2,
+     .detune = 0.14,
+     .width = 0.5,
+     .attack = 0.005,
+     .decay = 0.5,
+     .sustain = 0.7,
+     .release = 0.08,
+     .cutoff = 2000.0,
+     .env_amount = 3000.0,
+     .env_decay = 0.15,
+     .key_track = 0.5,
+     .resonance = 0.3,
+     .vibrato = 0.18,
+     .vibrato_rate = 5.0,
+     .vibrato_delay = 0.25,
+     .glide = 0.012,
+     .gain = 0.2},
     // SOFT_LEAD: a triangle for the quiet parts.
-    patch_of(SYNTH_TRIANGLE, 1, 0.0, 0.5, 0.0, 0.0, 0.0, 0.02, 0.8, 0.7, 0.2, 0.0, 0.0, 0.0, 0.0, 0.0, 0.15,
-             5.0, 0.3, 0.0, 0.0, 0.36),
+    {.wave = SYNTH_TRIANGLE,
+     .unison = 1,
+     .width = 0.5,
+     .attack = 0.02,
+     .decay = 0.8,
+     .sustain = 0.7,
+     .release = 0.2,
+     .vibrato = 0.15,
+     .vibrato_rate = 5.0,
+     .vibrato_delay = 0.3,
+     .gain = 0.36},
     // PLUCK: short filtered squares for the sparkling arpeggios.
-    patch_of(SYNTH_PULSE, 1, 0.0, 0.5, 0.0, 0.0, 0.0, 0.001, 0.09, 0.0, 0.08, 1100.0, 3400.0, 0.05, 0.6, 0.2,
-             0.0, 0.0, 0.0, 0.0, 0.0, 0.3),
+    {.wave = SYNTH_PULSE,
+     .unison = 1,
+     .width = 0.5,
+     .attack = 0.001,
+     .decay = 0.09,
+     .sustain = 0.0,
+     .release = 0.08,
+     .cutoff = 1100.0,
+     .env_amount = 3400.0,
+     .env_decay = 0.05,
+     .key_track = 0.6,
+     .resonance = 0.2,
+     .gain = 0.3},
     // PAD0 to PAD2: three detuned saws per voice behind a soft filter.
-    patch_of(SYNTH_SAW, 3, 0.2, 0.5, 0.0, 0.0, 0.0, 0.35, 1.5, 0.8, 0.5, 1000.0, 0.0, 0.0, 0.3, 0.25, 0.0,
-             0.0, 0.0, 0.0, 0.0, 0.08),
-    patch_of(SYNTH_SAW, 3, 0.2, 0.5, 0.0, 0.0, 0.0, 0.35, 1.5, 0.8, 0.5, 1000.0, 0.0, 0.0, 0.3, 0.25, 0.0,
-             0.0, 0.0, 0.0, 0.0, 0.08),
-    patch_of(SYNTH_SAW, 3, 0.2, 0.5, 0.0, 0.0, 0.0, 0.35, 1.5, 0.8, 0.5, 1000.0, 0.0, 0.0, 0.3, 0.25, 0.0,
-             0.0, 0.0, 0.0, 0.0, 0.08),
+    MUSIC_PAD,
+    MUSIC_PAD,
+    MUSIC_PAD,
     // STAB0 to STAB2: short bright chords.
-    patch_of(SYNTH_SAW, 2, 0.15, 0.5, 0.0, 0.0, 0.0, 0.001, 0.1, 0.0, 0.06, 500.0, 3500.0, 0.06, 0.3, 0.35,
-             0.0, 0.0, 0.0, 0.0, 0.0, 0.34),
-    patch_of(SYNTH_SAW, 2, 0.15, 0.5, 0.0, 0.0, 0.0, 0.001, 0.1, 0.0, 0.06, 500.0, 3500.0, 0.06, 0.3, 0.35,
-             0.0, 0.0, 0.0, 0.0, 0.0, 0.34),
-    patch_of(SYNTH_SAW, 2, 0.15, 0.5, 0.0, 0.0, 0.0, 0.001, 0.1, 0.0, 0.06, 500.0, 3500.0, 0.06, 0.3, 0.35,
-             0.0, 0.0, 0.0, 0.0, 0.0, 0.34),
+    MUSIC_STAB,
+    MUSIC_STAB,
+    MUSIC_STAB,
 };
+static_assert(sizeof music_patches / sizeof music_patches[0] == PART_COUNT, "one patch per part");
 
 // The parts that also feed the echo.
 bool music_echoed(int32_t part) {
@@ -672,8 +773,8 @@ Bytes bake_music() {
 
     for (int32_t p = 0; p < PART_COUNT; ++p) {
         std::vector<double> &bus = music_echoed(p) ? music_send : music_mix;
-        synth_line(PATCHES[p], music_parts[p].data(), static_cast<int32_t>(music_parts[p].size()), bus.data(),
-                   MUSIC_SAMPLES);
+        synth_line(music_patches[p], music_parts[p].data(), static_cast<int32_t>(music_parts[p].size()),
+                   bus.data(), MUSIC_SAMPLES);
     }
     // The echoed parts play dry too.
     for (int32_t s = 0; s < MUSIC_SAMPLES; ++s)

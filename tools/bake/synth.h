@@ -43,30 +43,31 @@ void synth_filter_tune(SynthFilter *f, double hz, double resonance);
 double synth_filter_step(SynthFilter *f, double x);
 
 // A tone generator: oscillators, amplitude envelope, a filter with its own envelope, vibrato,
-// tracker-style arpeggio and glide. Times are in seconds, levels 0 to 1.
+// tracker-style arpeggio and glide. Times are in seconds, levels 0 to 1. Fields left out are 0:
+// no filter, no vibrato, no glide, no arpeggio.
 struct SynthPatch {
-    SynthWave wave;
-    int32_t unison;   // 1 to 3 oscillators
-    double detune;    // semitones between the outermost oscillators
-    double width;     // pulse width 0 to 1
-    double pwm_depth; // width swing
-    double pwm_rate;  // Hz
-    double sub;       // level of a square one octave below
-    double attack;    // linear rise
-    double decay;     // time constant towards sustain
-    double sustain;
-    double release;    // time constant after the gate
-    double cutoff;     // Hz; 0 leaves the filter out
-    double env_amount; // Hz added at the note start, decaying
-    double env_decay;
-    double key_track; // 1 moves the cutoff with the pitch from middle C
-    double resonance;
-    double vibrato;      // semitones
-    double vibrato_rate; // Hz
-    double vibrato_delay;
-    double glide;    // time constant of a slide
-    double arp_rate; // Hz; steps of the note's arpeggio
-    double gain;
+    SynthWave wave = SYNTH_SINE;
+    int32_t unison = 1;     // 1 to 3 oscillators
+    double detune = 0.0;    // semitones between the outermost oscillators
+    double width = 0.0;     // pulse width 0 to 1
+    double pwm_depth = 0.0; // width swing
+    double pwm_rate = 0.0;  // Hz
+    double sub = 0.0;       // level of a square one octave below
+    double attack = 0.0;    // linear rise
+    double decay = 0.0;     // time constant towards sustain
+    double sustain = 0.0;
+    double release = 0.0;    // time constant after the gate
+    double cutoff = 0.0;     // Hz; 0 leaves the filter out
+    double env_amount = 0.0; // Hz added at the note start, decaying
+    double env_decay = 0.0;
+    double key_track = 0.0; // 1 moves the cutoff with the pitch from middle C
+    double resonance = 0.0;
+    double vibrato = 0.0;      // semitones
+    double vibrato_rate = 0.0; // Hz
+    double vibrato_delay = 0.0;
+    double glide = 0.0;    // time constant of a slide
+    double arp_rate = 0.0; // Hz; steps of the note's arpeggio
+    double gain = 0.0;
 };
 
 struct SynthNote {
