@@ -4,9 +4,35 @@
 
 constexpr double SOUND_RATE = 22222.222222222223; // 1,000,000 / 45 Hz
 constexpr int SOUND_SILENCE = 0x80;
+// The rate the output is opened with: the whole hertz of SOUND_RATE.
+constexpr int32_t SOUND_OUTPUT_RATE = 1000000 / 45;
+// The ring the output plays from, the bytes kept written ahead of the play position, the largest
+// piece copied or read at once, and the shortfall that triggers a read while streaming.
+constexpr int32_t SOUND_RING_SIZE = 65536;
+constexpr int32_t SOUND_LEAD = SOUND_RING_SIZE / 4 * 3;
+constexpr int32_t SOUND_PIECE = 16384;
+constexpr int32_t SOUND_STREAM_TOP_UP = 8192;
+static_assert((SOUND_RING_SIZE & (SOUND_RING_SIZE - 1)) == 0, "the ring offset is a mask");
+
+// The fields of the BLASTER environment variable.
+struct BlasterSettings {
+    int32_t base_port; // "A", hexadecimal
+    int32_t irq;       // "I", decimal
+    int32_t dma;       // "D", decimal, 0 to 3
+};
+
+// Reads a BLASTER value into out. Defaults 0x220, 5, 1; "A" (hexadecimal), "I" and "D" (decimal)
+// in either case each take the number written right after the letter (an optional sign, then
+// digits; no digits read as 0; numbers saturate at the int32_t range); scanning goes on after
+// that number, and every other character is skipped. Returns false when the DMA channel is
+// outside 0 to 3. Any text is safe.
+bool parse_blaster(const char *text, BlasterSettings *out);
 
 // True when the chunk "music" is not empty and an audio device opens (a missing "music" is the
 // archive's fatal error). Called once, before precalculation.
+// A BLASTER variable that is set must name a DMA channel 0 to 3, as it had to for the card
+// (unset, there is no card to configure and the selected output alone decides). A new detection
+// forgets the soundtrack an earlier one loaded.
 bool sound_detect();
 
 // A short name of the audio output found by sound_detect (for the console line when BLASTER is

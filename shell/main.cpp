@@ -1,5 +1,6 @@
 // Entry point: picks the platform's devices and runs the show.
 #include "devices/sdl_backend.h"
+#include "devices/sound_device.h"
 #include "shell/demo.h"
 #include <cstdio>
 
@@ -10,5 +11,6 @@ int main(int argc, char **argv) {
         devices_select(null_display_backend());
         std::printf("No display found - the show runs without a display.\n");
     }
+    sound_select_device(sdl_sound_device());
     return skaldo_main(argc, argv);
 }
