@@ -171,10 +171,3 @@ void render_frame(double t, int *current_palette, bool vsync) {
     }
     present_frame(indexed_frame);
 }
-const TimelineEntry TIMELINE[TIMELINE_ENTRIES] = {};
-const char *const TIMELINE_LABELS[TIMELINE_ENTRIES + 1] = {
-    "dov-voxel",    "kw3-objects",   "maru-nebula",    "maru-dice",  "maru-sky",       "kw3-room",
-    "tebbo-maruroom", "tebbo-sphere", "twister",       "ulm-ifs",    "ulm-particles",  "fye-fireclouds",
-    "maru-flare",   "ulm-polarvoxel", "dov-glenz",     "tebbo-tunnel", "gaxxa-tunnel", "titles"};
-void render_entry(const TimelineEntry *, double, PackedPixel *) {}
-void crossfade_blend(PackedPixel *, const PackedPixel *, const PackedPixel *, int) {}
