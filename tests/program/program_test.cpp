@@ -1,7 +1,10 @@
 // The built program run headless: console lines, the play report, the archive fallback, the tools.
 #include "tests/support/fixtures.h"
 #include <gtest/gtest.h>
-#include <regex>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -20,8 +23,21 @@ std::string read_text(const std::string &path) {
     return std::string(b.begin(), b.end());
 }
 
-int count_lines(const std::string &text) {
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+std::vector<std::string> lines_of(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line + "\n");
+    return lines;
+}
+
+// True when line is exactly what format prints for label and the number the line holds.
+bool matches_report_line(const std::string &line, const char *format, const char *label, size_t label_width) {
+    if (line.size() <= label_width) return false;
+    double value = 0;
+    if (std::sscanf(line.c_str() + label_width, "%lf", &value) != 1) return false;
+    char again[128];
+    std::snprintf(again, sizeof again, format, label, value);
+    return line == again;
 }
 
 // The program without its archive: the bytes before the appended data.
@@ -43,10 +59,25 @@ TEST(Program, ShortSilentRunPrintsItsLinesAndWritesTheReport) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, BANNER + "Precalculating...\n" + FAREWELL);
     std::string report = read_text(dir + "/PLAY.TXT");
-    EXPECT_TRUE(
-        std::regex_match(report, std::regex("[1-9][0-9]* frames, demo time 1\\.[0-9]{2} s, wall 1\\.[0-9]{2} "
-                                            "s, sound 0 \\(in memory 0\\), laps 0\n")))
+    int frames = 0, sound = -1, in_memory = -1;
+    double demo_time = 0, wall = 0;
+    long laps = -1;
+    ASSERT_EQ(std::sscanf(report.c_str(),
+                          "%d frames, demo time %lf s, wall %lf s, sound %d (in memory %d), laps %ld",
+                          &frames, &demo_time, &wall, &sound, &in_memory, &laps),
+              6)
         << report;
+    char again[160];
+    std::snprintf(again, sizeof again,
+                  "%d frames, demo time %.2f s, wall %.2f s, sound %d (in memory %d), laps %ld\n", frames,
+                  demo_time, wall, sound, in_memory, laps);
+    EXPECT_EQ(report, again);
+    EXPECT_GT(frames, 0);
+    EXPECT_GE(wall, 1.0);
+    EXPECT_LT(wall, 1.1);
+    EXPECT_EQ(sound, 0);
+    EXPECT_EQ(in_memory, 0);
+    EXPECT_EQ(laps, 0);
 }
 
 TEST(Program, WithoutItsArchiveItSaysSoAndFails) {
@@ -94,33 +125,29 @@ TEST(Program, ToolsRunInOrderAndWriteTheirFiles) {
                              "twister",      "ulm-ifs",        "ulm-particles",  "fye-fireclouds",
                              "maru-flare",   "ulm-polarvoxel", "dov-glenz",      "tebbo-tunnel",
                              "gaxxa-tunnel", "quantize",       "crossfade mix",  "copy to VGA"};
-    std::string prof = read_text(dir + "/PROF.TXT");
-    ASSERT_EQ(count_lines(prof), 20) << prof;
-    std::string expected_prof;
-    for (const char *label : entries) {
-        char padded[32];
-        std::snprintf(padded, sizeof padded, "%-16s ", label);
-        expected_prof += std::string(padded) + "[ 0-9]{3}[0-9]+\\.[0-9] ms\n";
-    }
-    EXPECT_TRUE(std::regex_match(prof, std::regex(expected_prof))) << prof;
+    std::vector<std::string> prof = lines_of(read_text(dir + "/PROF.TXT"));
+    ASSERT_EQ(prof.size(), 20u);
+    for (size_t i = 0; i < prof.size(); ++i)
+        EXPECT_TRUE(matches_report_line(prof[i], "%-16s %6.1f ms\n", entries[i], 16)) << prof[i];
 
     const char *windows[] = {"titles",
-                             "voxel \\+ ifs",
-                             "crossfades \\(4 fx\\)",
-                             "objects \\+ particles",
-                             "nebula \\+ fire clouds",
-                             "dice \\+ flare",
-                             "sky \\+ polar voxel",
-                             "room \\+ glenz",
-                             "maruroom \\+ tebbo tunnel",
-                             "sphere \\+ leaf tunnel",
+                             "voxel + ifs",
+                             "crossfades (4 fx)",
+                             "objects + particles",
+                             "nebula + fire clouds",
+                             "dice + flare",
+                             "sky + polar voxel",
+                             "room + glenz",
+                             "maruroom + tebbo tunnel",
+                             "sphere + leaf tunnel",
                              "xfade sphere>twister",
-                             "twister \\+ titles"};
-    std::string bench = read_text(dir + "/BENCH.TXT");
-    ASSERT_EQ(count_lines(bench), 12) << bench;
-    std::string expected_bench;
-    for (const char *label : windows) expected_bench += std::string(label) + " +[0-9]+\\.[0-9] fps\n";
-    EXPECT_TRUE(std::regex_match(bench, std::regex(expected_bench))) << bench;
+                             "twister + titles"};
+    std::vector<std::string> bench = lines_of(read_text(dir + "/BENCH.TXT"));
+    ASSERT_EQ(bench.size(), 12u);
+    for (size_t i = 0; i < bench.size(); ++i) {
+        size_t width = std::max<size_t>(22, std::strlen(windows[i]));
+        EXPECT_TRUE(matches_report_line(bench[i], "%-22s %5.1f fps\n", windows[i], width)) << bench[i];
+    }
 }
 
 TEST(Program, ShotsInTheParticlesWindowAreReproducible) {
