@@ -23,7 +23,8 @@ const uint8_t *pending_frame = nullptr;
 const uint8_t *pending_palette = nullptr;
 double last_window_update = -1.0;
 
-// The offscreen and dummy drivers show nothing to anyone: scaling frames for them is wasted work.
+// The offscreen and dummy drivers show nothing to anyone and deliver no keys: no window is
+// opened for them (it would only load a GL stack to draw into the void).
 bool renders_nowhere = false;
 
 double sdl_clock() {
@@ -75,7 +76,7 @@ bool open_window() {
 
 bool sdl_set_mode(int mode) {
     if (mode == VIDEO_MODE_GRAPHICS) {
-        if (window) return true;
+        if (window || renders_nowhere) return true;
         return open_window();
     }
     close_window();
@@ -121,7 +122,7 @@ void flush_pending() {
 
 // The frame and palette live in the device layer's video memory, so keeping pointers is enough.
 void sdl_show(const uint8_t *frame, const uint8_t *palette) {
-    if (!renderer || renders_nowhere) return;
+    if (!renderer) return;
     pending_frame = frame;
     pending_palette = palette;
     if (sdl_clock() - last_window_update >= refresh_period) flush_pending();
@@ -135,7 +136,7 @@ void sdl_wait_retrace() {
     if (wait_ms >= 1.0) SDL_Delay(static_cast<uint32_t>(wait_ms));
     while (sdl_clock() < next) {
     }
-    if (renderer && !renders_nowhere) flush_pending();
+    if (renderer) flush_pending();
 }
 
 void sdl_pump() {
@@ -175,8 +176,7 @@ void sdl_pump() {
     }
 }
 
-const DisplayBackend SDL_BACKEND = {"sdl",     sdl_set_mode, sdl_wait_retrace, sdl_show,
-                                    sdl_clock, true,         sdl_pump};
+DisplayBackend SDL_BACKEND = {"sdl", sdl_set_mode, sdl_wait_retrace, sdl_show, sdl_clock, true, sdl_pump};
 
 } // namespace
 
@@ -184,5 +184,7 @@ const DisplayBackend *sdl_display_backend() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
     const char *driver = SDL_GetCurrentVideoDriver();
     renders_nowhere = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    // Without a visible window there is no keyboard: the final wait for a key would never end.
+    SDL_BACKEND.has_keyboard = !renders_nowhere;
     return &SDL_BACKEND;
 }
