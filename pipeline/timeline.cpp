@@ -36,8 +36,8 @@ const char *const TIMELINE_LABELS[TIMELINE_ENTRIES + 1] = {
     "maru-flare",     "ulm-polarvoxel", "dov-glenz",   "tebbo-tunnel", "gaxxa-tunnel",  "titles",
 };
 
-// The length of the show as the sum of the last track A entry's start and duration has always
-// been kept: the double just below 124.75.
+// The show's length as the script has always summed the last track A entry's start and
+// duration: a hair below 124.75, so a time of exactly 124.75 already lies past the end.
 const double DEMO_LENGTH = 124.74999999999997;
 
 const double SCENE_BOUNDS[SCENE_COUNT + 1] = {
