@@ -1,5 +1,6 @@
 // The archive appended to the program: trailer, directory, loads and partial reads.
 #include "archive/archive.h"
+#include "archive/chunk_bytes.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,11 +15,6 @@ struct ChunkStore {
 };
 
 ChunkStore store;
-
-uint32_t read_le32(const uint8_t *p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 // Seeks and reads; returns the bytes delivered. Every operation seeks first because loads and
 // streaming reads share the file position.
@@ -48,7 +44,7 @@ bool archive_open(const char *path) {
         std::fclose(f);
         return false;
     }
-    int64_t payload = read_le32(trailer);
+    int64_t payload = get_u32(trailer);
     int64_t payload_start = size - ARCHIVE_TRAILER_SIZE - payload;
     if (payload_start < 0) { // claims more than the file holds: not an archive
         std::fclose(f);
@@ -66,7 +62,7 @@ bool archive_open(const char *path) {
         std::memcpy(e.name, head, CHUNK_NAME_LENGTH);
         e.name[CHUNK_NAME_LENGTH] = '\0';
         e.data_offset = payload_start + p + CHUNK_HEAD_SIZE;
-        e.length = read_le32(head + 16);
+        e.length = get_u32(head + 16);
         e.loaded = nullptr;
         p += CHUNK_HEAD_SIZE + static_cast<int64_t>(e.length);
     }

@@ -18,8 +18,6 @@ int key_head = 0, key_count = 0;
 // Null backend state: the real clock unless a test drives it.
 bool clock_driven = false;
 double driven_time = 0.0, driven_step = 0.0;
-int frames_presented = 0;
-void (*frame_hook)(int) = nullptr;
 
 double steady_seconds() {
     using namespace std::chrono;
@@ -81,8 +79,6 @@ void wait_vertical_retrace() {
 void present_frame(const uint8_t *frame) {
     std::memcpy(shown_frame, frame, SCREEN_PIXELS);
     backend->show(shown_frame, shown_palette);
-    ++frames_presented;
-    if (frame_hook) frame_hook(frames_presented);
 }
 
 void read_palette(uint8_t *out) {
@@ -120,15 +116,6 @@ void null_clock_drive(double start, double step) {
     driven_step = step;
 }
 
-void null_clock_set(double seconds) {
-    driven_time = seconds;
-}
-
 void null_clock_release() {
     clock_driven = false;
-}
-
-void null_set_frame_hook(void (*hook)(int)) {
-    frame_hook = hook;
-    frames_presented = 0;
 }

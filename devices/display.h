@@ -59,10 +59,7 @@ int read_key();
 // Called by backends (and tests) to queue a character code.
 void devices_push_key(int code);
 
-// Test controls of the null backend: a driven clock that starts at start and advances by step
-// seconds at every reading (step 0 freezes it), and a hook called after every presented frame
-// with the number of frames presented so far. Passing a null hook removes it.
+// Test control of the null backend: a driven clock that starts at start and advances by step
+// seconds at every reading (step 0 freezes it).
 void null_clock_drive(double start, double step);
-void null_clock_set(double seconds);
 void null_clock_release(); // back to the real monotonic clock
-void null_set_frame_hook(void (*hook)(int frames_presented));

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "archive/archive.h"
+#include "archive/chunk_bytes.h"
 
 namespace {
 
@@ -53,11 +54,6 @@ int32_t voxel_heading = 0;
 int32_t voxel_u = 0, voxel_v = 0;
 int32_t voxel_previous_u = 0, voxel_previous_v = 0;
 
-int32_t read_i32(const uint8_t *p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                                (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
-}
-
 [[noreturn]] void voxel_bad_chunk() {
     std::fprintf(stderr, "bad data: voxel\n");
     std::exit(1);
@@ -67,17 +63,17 @@ void voxel_load_chunk() {
     int32_t length = 0;
     const uint8_t *data = chunk_load("voxel", &length);
     if (length < VOXEL_HEADER_BYTES + VOXEL_WAVE_BYTES) voxel_bad_chunk();
-    int32_t count = read_i32(data);
+    int32_t count = get_i32(data);
     if (count < 0 || count > VOXEL_MAX_RECORDS ||
         count > (length - VOXEL_HEADER_BYTES - VOXEL_WAVE_BYTES) / VOXEL_RECORD_BYTES)
         voxel_bad_chunk();
     voxel_record_count = count;
-    voxel_initial_slope = read_i32(data + 4);
+    voxel_initial_slope = get_i32(data + 4);
     const uint8_t *p = data + VOXEL_HEADER_BYTES;
     for (int32_t k = 0; k < count; ++k, p += VOXEL_RECORD_BYTES)
-        voxel_records[k] = {read_i32(p), read_i32(p + 4), read_i32(p + 8), read_i32(p + 12)};
+        voxel_records[k] = {get_i32(p), get_i32(p + 4), get_i32(p + 8), get_i32(p + 12)};
     for (int32_t i = 0; i < VOXEL_WAVE_SIZE; ++i, p += 2)
-        voxel_wave[i] = static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+        voxel_wave[i] = get_i16(p);
 }
 
 void voxel_build_profiles() {

@@ -2,6 +2,7 @@
 // chunks, checks them, and draws them into the layers as pure functions of the demo time.
 #include "pipeline/titles.h"
 #include "archive/archive.h"
+#include "archive/chunk_bytes.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -24,34 +25,7 @@ static_assert(sizeof titles_image_table / sizeof titles_image_table[0] == 4, "fo
 static_assert(sizeof titles_typer_table / sizeof titles_typer_table[0] == 4, "four typers");
 
 // ---------------------------------------------------------------------------------------------
-// Reading the chunks. Every field is decoded byte by byte (little-endian), so neither the
-// host's byte order nor the alignment of a record inside the chunk matters.
-
-static uint32_t titles_u32_at(const uint8_t *p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-static int32_t titles_i32_at(const uint8_t *p) {
-    uint32_t u = titles_u32_at(p);
-    int32_t v;
-    std::memcpy(&v, &u, sizeof v);
-    return v;
-}
-
-static float titles_f32_at(const uint8_t *p) {
-    uint32_t u = titles_u32_at(p);
-    float v;
-    std::memcpy(&v, &u, sizeof v);
-    return v;
-}
-
-static double titles_f64_at(const uint8_t *p) {
-    uint64_t u = static_cast<uint64_t>(titles_u32_at(p)) | static_cast<uint64_t>(titles_u32_at(p + 4)) << 32;
-    double v;
-    std::memcpy(&v, &u, sizeof v);
-    return v;
-}
+// Reading the chunks, field by field (archive/chunk_bytes.h).
 
 // A walk through one chunk: the position never passes the length.
 struct TitleReader {
@@ -81,11 +55,11 @@ static const uint8_t *titles_take(TitleReader *r, int64_t n) {
 }
 
 static int32_t titles_read_i32(TitleReader *r) {
-    return titles_i32_at(titles_take(r, 4));
+    return get_i32(titles_take(r, 4));
 }
 
 static double titles_read_f64(TitleReader *r) {
-    double v = titles_f64_at(titles_take(r, 8));
+    double v = get_f64(titles_take(r, 8));
     if (!(std::fabs(v) <= TITLE_VALUE_LIMIT)) titles_bad_data(r); // also rejects NaN and infinities
     return v;
 }
@@ -156,7 +130,7 @@ static void titles_load_images() {
         m.pixels = titles_take(&r, bytes);
         // Every word must be a clean pixel (8-bit lanes, guard bits clear).
         for (int64_t i = 0; i < bytes; i += 4)
-            if (titles_u32_at(m.pixels + i) & ~LANE_VALUE_MASK) titles_bad_data(&r);
+            if (get_u32(m.pixels + i) & ~LANE_VALUE_MASK) titles_bad_data(&r);
         titles_image_table[titles_image_count++] = m;
     }
 }
@@ -231,7 +205,7 @@ const Typer *title_typers(int32_t *count) {
 
 TyperGlyph typer_glyph(const Typer *typer, int32_t k) {
     const uint8_t *p = typer->glyphs + static_cast<int64_t>(k) * TYPER_GLYPH_SIZE;
-    return TyperGlyph{titles_i32_at(p), titles_f32_at(p + 4), titles_f32_at(p + 8)};
+    return TyperGlyph{get_i32(p), get_f32(p + 4), get_f32(p + 8)};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -330,13 +304,13 @@ void draw_title_images(int32_t group, double t, PackedPixel *layer) {
             PackedPixel *dst = layer + row * SCREEN_WIDTH + m.x;
             if (a >= 256) {
                 for (int32_t i = 0; i < m.width; ++i) {
-                    PackedPixel p = titles_u32_at(src + 4 * i);
+                    PackedPixel p = get_u32(src + 4 * i);
                     if (p != 0) dst[i] = saturating_add(dst[i], p);
                 }
             } else {
                 uint32_t ua = static_cast<uint32_t>(a);
                 for (int32_t i = 0; i < m.width; ++i) {
-                    PackedPixel p = titles_u32_at(src + 4 * i);
+                    PackedPixel p = get_u32(src + 4 * i);
                     if (p == 0) continue;
                     PackedPixel q = (((p & 0x3FFu) * ua) >> 8) | ((((p >> 10) & 0x3FFu) * ua) >> 8) << 10 |
                                     ((((p >> 20) & 0x3FFu) * ua) >> 8) << 20;

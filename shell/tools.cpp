@@ -32,27 +32,18 @@ constexpr double BENCH_SECONDS = 2.0;
 constexpr double PARTICLES_WINDOW_START = 30.05;
 constexpr double PARTICLES_WINDOW_END = 41.7;
 
-void time_stage(FILE *f, const char *label, void (*stage)()) {
+// Calls step for PROF_SECONDS of wall time (at least once) and writes the time per call.
+template <typename Step> void time_calls(FILE *f, const char *label, Step step) {
     double start = read_demo_clock();
     int count = 0;
     double elapsed;
     for (;;) {
         elapsed = read_demo_clock() - start;
         if (elapsed >= PROF_SECONDS) break;
-        stage();
+        step();
         ++count;
     }
     std::fprintf(f, "%-16s %6.1f ms\n", label, elapsed * 1000.0 / count);
-}
-
-void stage_quantize() {
-    quantize_frame(inverse_tables);
-}
-void stage_crossfade() {
-    crossfade_blend(layer_a, layer_a, scratch_layer, 8);
-}
-void stage_copy() {
-    present_frame(indexed_frame);
 }
 
 } // namespace
@@ -86,22 +77,16 @@ void write_profile() {
     FILE *f = std::fopen("PROF.TXT", "w");
     if (!f) return;
     for (int i = 0; i < TIMELINE_ENTRIES; ++i) {
-        double start = read_demo_clock();
+        // Each entry from 2 s into its run, 1/15 s of demo time further per call.
         double u = PROF_TIMES[i] + 2.0;
-        int count = 0;
-        double elapsed;
-        for (;;) {
-            elapsed = read_demo_clock() - start;
-            if (elapsed >= PROF_SECONDS) break;
+        time_calls(f, TIMELINE_LABELS[i], [i, &u] {
             render_entry(&TIMELINE[i], u, layer_a);
             u += TOOL_STEP;
-            ++count;
-        }
-        std::fprintf(f, "%-16s %6.1f ms\n", TIMELINE_LABELS[i], elapsed * 1000.0 / count);
+        });
     }
-    time_stage(f, "quantize", stage_quantize);
-    time_stage(f, "crossfade mix", stage_crossfade);
-    time_stage(f, "copy to VGA", stage_copy);
+    time_calls(f, "quantize", [] { quantize_frame(inverse_tables); });
+    time_calls(f, "crossfade mix", [] { crossfade_blend(layer_a, layer_a, scratch_layer, 8); });
+    time_calls(f, "copy to VGA", [] { present_frame(indexed_frame); });
     std::fclose(f);
 }
 

@@ -83,10 +83,8 @@ class SoundTest : public ::testing::Test {
     }
 
     // Opens an archive holding "pal" and the given "music".
-    void open_archive_with(const Bytes &music, const std::string &name = "a.q9") {
-        Bytes archive = archive_build({{"pal", Bytes(16, 1)}, {"music", music}});
-        ASSERT_TRUE(write_bytes(dir + "/" + name, archive));
-        ASSERT_TRUE(archive_open((dir + "/" + name).c_str()));
+    void open_archive_with(const Bytes &music) {
+        ASSERT_TRUE(open_test_archive({{"pal", Bytes(16, 1)}, {"music", music}}));
     }
 
     // The byte the output plays for sample count n.
@@ -116,7 +114,7 @@ TEST_F(SoundTest, DetectionNeedsMusicAnOutputAndAUsableBlaster) {
     EXPECT_FALSE(sound_detect());
     sound_select_device(&FAKE);
 
-    open_archive_with(Bytes(), "empty.q9");
+    open_archive_with(Bytes());
     EXPECT_FALSE(sound_detect());
     sound_start(); // undetected: nothing happens
     EXPECT_EQ(fake.starts, 0);
@@ -213,7 +211,7 @@ TEST_F(SoundTest, LapRestartsFromSampleZeroWithoutReloading) {
     EXPECT_GT(sound_clock(), 5.0);
 
     // A soundtrack already in memory is not read again: a different archive now open goes unseen.
-    open_archive_with(pattern_music(length, 50), "b.q9");
+    open_archive_with(pattern_music(length, 50));
     sound_start();
     EXPECT_EQ(fake.starts, 2);
     EXPECT_EQ(fake.stops, 1);

@@ -23,9 +23,7 @@ class ObjectsTest : public ::testing::Test {
         Bytes heights(65536, 0);
         for (int32_t row = 0; row < 16; ++row)
             for (int32_t col = 0; col < 256; ++col) heights[row * 256 + col] = TOP_BAND_HEIGHTS[col / 32];
-        std::string path = make_temp_dir() + "/objects.q9";
-        ASSERT_TRUE(write_bytes(path, archive_build({{"kw_bg", heights}})));
-        ASSERT_TRUE(archive_open(path.c_str()));
+        ASSERT_TRUE(open_test_archive({{"kw_bg", heights}}));
         objects_precalc();
     }
     static void TearDownTestSuite() { archive_close(); }

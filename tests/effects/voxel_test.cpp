@@ -28,9 +28,7 @@ class VoxelTest : public ::testing::Test {
 
 // Opens an archive holding only the given "voxel" chunk.
 void open_voxel_fixture(const Bytes &chunk) {
-    std::string path = make_temp_dir() + "/voxel.q9";
-    ASSERT_TRUE(write_bytes(path, archive_build({{"voxel", chunk}})));
-    ASSERT_TRUE(archive_open(path.c_str()));
+    ASSERT_TRUE(open_test_archive({{"voxel", chunk}}));
 }
 
 Bytes voxel_chunk(int32_t count, int32_t slope, int32_t records, int32_t distance, int32_t step, int32_t base,

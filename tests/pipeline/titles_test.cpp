@@ -101,10 +101,7 @@ Bytes typers_chunk(const std::vector<TyperFixture> &s) {
 
 // Writes an archive with the three chunks, opens it and runs both loaders.
 void load_archive(const Bytes &texts, const Bytes &images, const Bytes &typers) {
-    static const std::string dir = make_temp_dir();
-    std::string path = dir + "/titles.q9";
-    ASSERT_TRUE(write_bytes(path, archive_build({{"texts", texts}, {"images", images}, {"typers", typers}})));
-    ASSERT_TRUE(archive_open(path.c_str()));
+    ASSERT_TRUE(open_test_archive({{"texts", texts}, {"images", images}, {"typers", typers}}));
     load_text_sprites();
     load_title_assets();
 }

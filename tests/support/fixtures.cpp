@@ -1,5 +1,6 @@
 // Helpers for tests: temporary directories and files, small archives, running the program.
 #include "tests/support/fixtures.h"
+#include "archive/archive.h"
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -23,6 +24,11 @@ bool read_bytes(const std::string &path, Bytes &out) {
     if (!f) return false;
     out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     return true;
+}
+
+bool open_test_archive(const std::vector<ChunkData> &chunks) {
+    std::string path = make_temp_dir() + "/test.q9";
+    return write_bytes(path, archive_build(chunks)) && archive_open(path.c_str());
 }
 
 static std::string slurp(const std::string &path) {

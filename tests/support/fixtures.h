@@ -10,6 +10,9 @@ std::string make_temp_dir();
 bool write_bytes(const std::string &path, const Bytes &bytes);
 bool read_bytes(const std::string &path, Bytes &out);
 
+// Writes an archive of the given chunks to a fresh temporary file and opens it.
+bool open_test_archive(const std::vector<ChunkData> &chunks);
+
 struct ProgramRun {
     int status = -1; // exit status, or -1 when it did not exit normally
     std::string out; // standard output
