@@ -1,6 +1,7 @@
 // The archive appended to the program: trailer, directory, loads and partial reads.
 #include "archive/archive.h"
 #include "archive/chunk_bytes.h"
+#include "archive/fatal.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -92,8 +93,7 @@ const ChunkEntry *archive_entry(int i) {
 int chunk_index(const char *name) {
     for (int i = 0; i < store.count; ++i)
         if (std::strncmp(name, store.entries[i].name, CHUNK_NAME_LENGTH) == 0) return i;
-    std::fprintf(stderr, "missing data: %s\n", name);
-    std::exit(1);
+    fatal_error("missing data", name);
 }
 
 const uint8_t *chunk_load(const char *name, int32_t *out_length) {
@@ -102,19 +102,16 @@ const uint8_t *chunk_load(const char *name, int32_t *out_length) {
     if (e.loaded) return e.loaded;
     // A length that runs past the end of the file cannot be read whole: report it as the short
     // read it is, without allocating what the file claims.
-    if (bytes_in_file(e) < static_cast<int64_t>(e.length)) {
-        std::fprintf(stderr, "read error: %s\n", name);
-        std::exit(1);
-    }
+    if (bytes_in_file(e) < static_cast<int64_t>(e.length)) fatal_error("read error", name);
     uint8_t *block = static_cast<uint8_t *>(std::malloc(e.length ? e.length : 1));
     if (!block) {
-        std::fprintf(stderr, "Not enough memory (%s, %ld bytes).\n", name, static_cast<long>(e.length));
-        std::exit(1);
+        char line[96];
+        std::snprintf(line, sizeof line, "Not enough memory (%s, %ld bytes).", name, static_cast<long>(e.length));
+        fatal_line(line);
     }
     if (read_at(store.file, e.data_offset, block, e.length) != e.length) {
         std::free(block);
-        std::fprintf(stderr, "read error: %s\n", name);
-        std::exit(1);
+        fatal_error("read error", name);
     }
     e.loaded = block;
     return block;
@@ -126,7 +123,8 @@ int32_t chunk_length(const char *name) {
 }
 
 int32_t chunk_stored_length(const char *name) {
-    return static_cast<int32_t>(bytes_in_file(store.entries[chunk_index(name)]));
+    const int64_t stored = bytes_in_file(store.entries[chunk_index(name)]);
+    return stored > INT32_MAX ? INT32_MAX : static_cast<int32_t>(stored);
 }
 
 void chunk_free(const char *name) {

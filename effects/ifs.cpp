@@ -1,5 +1,5 @@
 // IFS: a rotating 3-D point cloud from the chaos game of four slowly morphing affine maps.
-#include "effects/effects.h"
+#include "effects/ifs_internal.h"
 #include <cmath>
 #include <cstring>
 
@@ -175,3 +175,7 @@ void ifs_render(double t, PackedPixel *dst) {
         p[SCREEN_WIDTH + 1] = saturating_add(p[SCREEN_WIDTH + 1], colour);
     }
 }
+
+extern const Effect ifs_effect = {
+    EffectKind::IFS, "ulm-ifs", ifs_precalc,
+    [](double t, PackedPixel *dst, const RenderSettings &) { ifs_render(t, dst); }, {}, nullptr};

@@ -1,6 +1,6 @@
 // Objects: a wobbling, environment-mapped blob drawn with a depth buffer over a contour background.
-#include "effects/effects.h"
-#include "archive/archive.h"
+#include "effects/objects_internal.h"
+#include "archive/chunk_reader.h"
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -102,12 +102,8 @@ PackedPixel objects_envmap_entry(int32_t row, int32_t column) {
 }
 
 void objects_precalc() {
-    int32_t length = 0;
-    const uint8_t *heights = chunk_load("kw_bg", &length);
-    if (length < OBJECTS_BG_BYTES) {
-        std::fprintf(stderr, "bad data: kw_bg\n");
-        std::exit(1);
-    }
+    ChunkReader chunk = chunk_open("kw_bg", OBJECTS_BG_BYTES);
+    const uint8_t *heights = chunk_take(chunk, OBJECTS_BG_BYTES);
 
     uint8_t colours[256][3];
     build_gradient_table(OBJECTS_GRADIENT, 5, colours);
@@ -303,3 +299,7 @@ void objects_draw_triangle(PackedPixel *dst, const ObjectsScreenVertex &a, const
         }
     }
 }
+
+extern const Effect objects_effect = {
+    EffectKind::OBJECTS, "kw3-objects", objects_precalc,
+    [](double t, PackedPixel *dst, const RenderSettings &) { objects_render(t, dst); }, {"kw_bg"}, nullptr};

@@ -1,5 +1,5 @@
 // Particles: a stateful swarm of glowing dots with soft trails, simulated in ticks of 1/60 s.
-#include "effects/effects.h"
+#include "effects/particles_internal.h"
 #include <cmath>
 #include <cstring>
 
@@ -213,3 +213,11 @@ void particles_set_life(int32_t j, int32_t life) {
 int32_t particles_tick_count() {
     return particles_state.tick;
 }
+
+// The swarm lives on from frame to frame in its own buffer, so the layer gets a copy.
+extern const Effect particles_effect = {EffectKind::PARTICLES, "ulm-particles", particles_precalc,
+                                        [](double t, PackedPixel *dst, const RenderSettings &) {
+                                            particles_render(t);
+                                            std::memcpy(dst, particles_buffer, sizeof(LayerBuffer));
+                                        },
+                                        {}, restore_particles_snapshot};

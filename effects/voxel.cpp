@@ -1,12 +1,11 @@
 // Voxel: a camera flight over a height field made of two skewed height profiles, ray cast per column.
-#include "effects/effects.h"
+#include "effects/voxel_internal.h"
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "archive/archive.h"
-#include "archive/chunk_bytes.h"
+#include "archive/chunk_reader.h"
 
 namespace {
 
@@ -54,26 +53,22 @@ int32_t voxel_heading = 0;
 int32_t voxel_u = 0, voxel_v = 0;
 int32_t voxel_previous_u = 0, voxel_previous_v = 0;
 
-[[noreturn]] void voxel_bad_chunk() {
-    std::fprintf(stderr, "bad data: voxel\n");
-    std::exit(1);
-}
-
 void voxel_load_chunk() {
-    int32_t length = 0;
-    const uint8_t *data = chunk_load("voxel", &length);
-    if (length < VOXEL_HEADER_BYTES + VOXEL_WAVE_BYTES) voxel_bad_chunk();
-    int32_t count = get_i32(data);
-    if (count < 0 || count > VOXEL_MAX_RECORDS ||
-        count > (length - VOXEL_HEADER_BYTES - VOXEL_WAVE_BYTES) / VOXEL_RECORD_BYTES)
-        voxel_bad_chunk();
+    ChunkReader r = chunk_open(
+        "voxel", VOXEL_HEADER_BYTES + VOXEL_MAX_RECORDS * VOXEL_RECORD_BYTES + VOXEL_WAVE_BYTES);
+    int32_t count = chunk_i32(r);
+    if (count < 0 || count > VOXEL_MAX_RECORDS) chunk_bad_data(r);
     voxel_record_count = count;
-    voxel_initial_slope = get_i32(data + 4);
-    const uint8_t *p = data + VOXEL_HEADER_BYTES;
-    for (int32_t k = 0; k < count; ++k, p += VOXEL_RECORD_BYTES)
-        voxel_records[k] = {get_i32(p), get_i32(p + 4), get_i32(p + 8), get_i32(p + 12)};
-    for (int32_t i = 0; i < VOXEL_WAVE_SIZE; ++i, p += 2)
-        voxel_wave[i] = get_i16(p);
+    voxel_initial_slope = chunk_i32(r);
+    chunk_need(r, count * VOXEL_RECORD_BYTES + VOXEL_WAVE_BYTES);
+    for (int32_t k = 0; k < count; ++k) {
+        VoxelRayStep &s = voxel_records[k];
+        s.distance = chunk_i32(r);
+        s.step = chunk_i32(r);
+        s.base = chunk_i32(r);
+        s.shade = chunk_i32(r);
+    }
+    for (int32_t i = 0; i < VOXEL_WAVE_SIZE; ++i) voxel_wave[i] = chunk_i16(r);
 }
 
 void voxel_build_profiles() {
@@ -219,3 +214,7 @@ void voxel_render(double t, PackedPixel *dst) {
         for (int32_t j = 0; j < VOXEL_COLUMNS; ++j) row[2 * j] = row[2 * j + 1] = voxel_palette[src[j]];
     }
 }
+
+extern const Effect voxel_effect = {
+    EffectKind::VOXEL, "dov-voxel", voxel_precalc,
+    [](double t, PackedPixel *dst, const RenderSettings &) { voxel_render(t, dst); }, {}, nullptr};

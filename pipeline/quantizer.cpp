@@ -1,5 +1,6 @@
 // The two layers summed, ordered-dithered to 15 bits and mapped to the scene's palette indices.
 #include "pipeline/quantizer.h"
+#include "archive/chunk_reader.h"
 #include "pipeline/timeline.h"
 #include <bit>
 #include <cstring>
@@ -7,6 +8,15 @@
 uint8_t indexed_frame[SCREEN_PIXELS];
 const uint8_t *scene_palettes;
 const uint8_t *inverse_tables;
+
+void load_scene_palettes() {
+    ChunkReader r = chunk_open("pal", PAL_CHUNK_BYTES);
+    const uint8_t *palettes = chunk_take(r, 19 * SCENE_PALETTE_BYTES);
+    for (int i = 0; i < 19 * SCENE_PALETTE_BYTES; ++i)
+        if (palettes[i] > 63) chunk_bad_data(r);
+    inverse_tables = chunk_take(r, 19 * INVERSE_TABLE_BYTES);
+    scene_palettes = palettes;
+}
 
 namespace {
 

@@ -12,9 +12,13 @@ static_assert(PAL_CHUNK_BYTES == 637184);
 extern uint8_t indexed_frame[SCREEN_PIXELS];
 
 // The loaded "pal" chunk: palette s at scene_palettes + s * 768, inverse table s at
-// inverse_tables + s * 32768. Set by the shell after loading the chunk.
+// inverse_tables + s * 32768. Set by load_scene_palettes (tests may point them elsewhere).
 extern const uint8_t *scene_palettes;
 extern const uint8_t *inverse_tables;
+
+// Loads the chunk "pal" and points the two tables into it. A chunk of another size, or a colour
+// above the DAC's 63, is "bad data: pal" (exit status 1).
+void load_scene_palettes();
 
 // Fills the dither tables. Called last in precalculation.
 void build_dither_tables();

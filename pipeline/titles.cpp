@@ -1,7 +1,7 @@
 // The title sequence: loads the title images, text sprites and typed text blocks from their
 // chunks, checks them, and draws them into the layers as pure functions of the demo time.
 #include "pipeline/titles.h"
-#include "archive/archive.h"
+#include "archive/chunk_reader.h"
 #include "archive/chunk_bytes.h"
 #include <algorithm>
 #include <cmath>
@@ -27,56 +27,17 @@ static_assert(sizeof titles_typer_table / sizeof titles_typer_table[0] == 4, "fo
 // ---------------------------------------------------------------------------------------------
 // Reading the chunks, field by field (archive/chunk_bytes.h).
 
-// A walk through one chunk: the position never passes the length.
-struct TitleReader {
-    const char *name;
-    const uint8_t *data;
-    int64_t length;
-    int64_t pos;
-};
-
-[[noreturn]] static void titles_bad_data(const TitleReader *r) {
-    std::fprintf(stderr, "bad data: %s\n", r->name);
-    std::exit(1);
-}
-
-static TitleReader titles_open(const char *name) {
-    int32_t length = 0;
-    const uint8_t *data = chunk_load(name, &length);
-    return TitleReader{name, data, length, 0};
-}
-
-// The next n bytes of the chunk (fatal when fewer remain or n is out of range).
-static const uint8_t *titles_take(TitleReader *r, int64_t n) {
-    if (n < 0 || n > r->length - r->pos) titles_bad_data(r);
-    const uint8_t *p = r->data + r->pos;
-    r->pos += n;
-    return p;
-}
-
-static int32_t titles_read_i32(TitleReader *r) {
-    return get_i32(titles_take(r, 4));
-}
-
-static double titles_read_f64(TitleReader *r) {
-    double v = get_f64(titles_take(r, 8));
-    if (!(std::fabs(v) <= TITLE_VALUE_LIMIT)) titles_bad_data(r); // also rejects NaN and infinities
+static double titles_read_f64(ChunkReader &r) {
+    double v = chunk_f64(r);
+    if (!(std::fabs(v) <= TITLE_VALUE_LIMIT)) chunk_bad_data(r); // also rejects NaN and infinities
     return v;
 }
 
-// The record count at the start of a chunk, limited to the table size: the records beyond it
-// are not read at all.
-static int32_t titles_read_count(TitleReader *r, int32_t table_size) {
-    int32_t count = titles_read_i32(r);
-    if (count < 0) titles_bad_data(r);
-    return std::min(count, table_size);
-}
-
 // Checks that a sprite rectangle lies inside the screen.
-static void titles_check_on_screen(TitleReader *r, int32_t x, int32_t y, int32_t width, int32_t height) {
-    if (x < 0 || y < 0 || width < 0 || height < 0) titles_bad_data(r);
+static void titles_check_on_screen(ChunkReader &r, int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (x < 0 || y < 0 || width < 0 || height < 0) chunk_bad_data(r);
     if (static_cast<int64_t>(x) + width > SCREEN_WIDTH || static_cast<int64_t>(y) + height > SCREEN_HEIGHT)
-        titles_bad_data(r);
+        chunk_bad_data(r);
 }
 
 static int64_t titles_pixel_bytes(int32_t width, int32_t height) {
@@ -84,101 +45,101 @@ static int64_t titles_pixel_bytes(int32_t width, int32_t height) {
 }
 
 void load_text_sprites() {
-    TitleReader r = titles_open("texts");
+    ChunkReader r = chunk_open("texts", TEXTS_MAX_BYTES);
     titles_text_count = 0;
-    int32_t count = titles_read_count(&r, MAX_TEXT_SPRITES);
+    int32_t count = chunk_count(r, MAX_TEXT_SPRITES);
     for (int32_t n = 0; n < count; ++n) {
         TextSprite s;
-        s.start = titles_read_f64(&r);
-        s.duration = titles_read_f64(&r);
-        s.group = titles_read_i32(&r);
-        s.x = titles_read_i32(&r);
-        s.y = titles_read_i32(&r);
-        s.width = titles_read_i32(&r);
-        s.height = titles_read_i32(&r);
-        titles_check_on_screen(&r, s.x, s.y, s.width, s.height);
-        s.pixels = titles_take(&r, titles_pixel_bytes(s.width, s.height));
+        s.start = titles_read_f64(r);
+        s.duration = titles_read_f64(r);
+        s.group = chunk_i32(r);
+        s.x = chunk_i32(r);
+        s.y = chunk_i32(r);
+        s.width = chunk_i32(r);
+        s.height = chunk_i32(r);
+        titles_check_on_screen(r, s.x, s.y, s.width, s.height);
+        s.pixels = chunk_take(r, titles_pixel_bytes(s.width, s.height));
         titles_text_table[titles_text_count++] = s;
     }
 }
 
 static void titles_load_images() {
-    TitleReader r = titles_open("images");
+    ChunkReader r = chunk_open("images", IMAGES_MAX_BYTES);
     titles_image_count = 0;
-    int32_t count = titles_read_count(&r, MAX_TITLE_IMAGES);
+    int32_t count = chunk_count(r, MAX_TITLE_IMAGES);
     for (int32_t n = 0; n < count; ++n) {
         TitleImage m;
-        m.start = titles_read_f64(&r);
-        m.duration = titles_read_f64(&r);
-        m.fade_in = titles_read_f64(&r);
-        m.fade_out = titles_read_f64(&r);
-        m.intensity = titles_read_f64(&r);
-        m.rest_y = titles_read_f64(&r);
-        m.extent_y = titles_read_f64(&r);
-        m.group = titles_read_i32(&r);
-        m.motion = titles_read_i32(&r);
-        m.x = titles_read_i32(&r);
-        m.y = titles_read_i32(&r);
-        m.width = titles_read_i32(&r);
-        m.height = titles_read_i32(&r);
+        m.start = titles_read_f64(r);
+        m.duration = titles_read_f64(r);
+        m.fade_in = titles_read_f64(r);
+        m.fade_out = titles_read_f64(r);
+        m.intensity = titles_read_f64(r);
+        m.rest_y = titles_read_f64(r);
+        m.extent_y = titles_read_f64(r);
+        m.group = chunk_i32(r);
+        m.motion = chunk_i32(r);
+        m.x = chunk_i32(r);
+        m.y = chunk_i32(r);
+        m.width = chunk_i32(r);
+        m.height = chunk_i32(r);
         // Images are clipped vertically only, so only their columns must lie on the screen.
-        if (m.x < 0 || m.width < 0 || static_cast<int64_t>(m.x) + m.width > SCREEN_WIDTH) titles_bad_data(&r);
-        if (m.height < 0 || m.height > TITLE_VALUE_LIMIT ||
+        if (m.x < 0 || m.width < 0 || static_cast<int64_t>(m.x) + m.width > SCREEN_WIDTH) chunk_bad_data(r);
+        if (m.height < 0 || m.height > TITLE_MAX_IMAGE_ROWS ||
             std::abs(static_cast<int64_t>(m.y)) > TITLE_VALUE_LIMIT)
-            titles_bad_data(&r);
+            chunk_bad_data(r);
         int64_t bytes = titles_pixel_bytes(m.width, m.height);
-        m.pixels = titles_take(&r, bytes);
+        m.pixels = chunk_take(r, bytes);
         // Every word must be a clean pixel (8-bit lanes, guard bits clear).
         for (int64_t i = 0; i < bytes; i += 4)
-            if (get_u32(m.pixels + i) & ~LANE_VALUE_MASK) titles_bad_data(&r);
+            if (get_u32(m.pixels + i) & ~LANE_VALUE_MASK) chunk_bad_data(r);
         titles_image_table[titles_image_count++] = m;
     }
 }
 
 static void titles_load_typers() {
-    TitleReader r = titles_open("typers");
+    ChunkReader r = chunk_open("typers", TYPERS_MAX_BYTES);
     titles_typer_count = 0;
-    int32_t count = titles_read_count(&r, MAX_TYPERS);
+    int32_t count = chunk_count(r, MAX_TYPERS);
     for (int32_t n = 0; n < count; ++n) {
         Typer tp;
-        tp.start = titles_read_f64(&r);
-        tp.duration = titles_read_f64(&r);
-        tp.glyph_rate = titles_read_f64(&r);
-        tp.fade_out = titles_read_f64(&r);
-        tp.origin_x = titles_read_f64(&r);
-        tp.origin_y = titles_read_f64(&r);
-        tp.cursor_size = titles_read_i32(&r);
-        tp.cursor_style = titles_read_i32(&r);
-        tp.flash_new_glyph = titles_read_i32(&r);
-        tp.line_top = titles_read_i32(&r);
-        tp.line_height = titles_read_i32(&r);
-        tp.line_count = titles_read_i32(&r);
-        tp.glyph_count = titles_read_i32(&r);
-        tp.cursor_red = titles_read_i32(&r);
-        tp.cursor_green = titles_read_i32(&r);
-        tp.cursor_blue = titles_read_i32(&r);
-        tp.x = titles_read_i32(&r);
-        tp.y = titles_read_i32(&r);
-        tp.width = titles_read_i32(&r);
-        tp.height = titles_read_i32(&r);
-        if (!(tp.glyph_rate > 0)) titles_bad_data(&r);
-        if (tp.cursor_size < 0 || tp.cursor_size > TITLE_VALUE_LIMIT) titles_bad_data(&r);
-        if (std::abs(static_cast<int64_t>(tp.line_top)) > TITLE_VALUE_LIMIT) titles_bad_data(&r);
+        tp.start = titles_read_f64(r);
+        tp.duration = titles_read_f64(r);
+        tp.glyph_rate = titles_read_f64(r);
+        tp.fade_out = titles_read_f64(r);
+        tp.origin_x = titles_read_f64(r);
+        tp.origin_y = titles_read_f64(r);
+        tp.cursor_size = chunk_i32(r);
+        tp.cursor_style = chunk_i32(r);
+        tp.flash_new_glyph = chunk_i32(r);
+        tp.line_top = chunk_i32(r);
+        tp.line_height = chunk_i32(r);
+        tp.line_count = chunk_i32(r);
+        tp.glyph_count = chunk_i32(r);
+        tp.cursor_red = chunk_i32(r);
+        tp.cursor_green = chunk_i32(r);
+        tp.cursor_blue = chunk_i32(r);
+        tp.x = chunk_i32(r);
+        tp.y = chunk_i32(r);
+        tp.width = chunk_i32(r);
+        tp.height = chunk_i32(r);
+        if (!(tp.glyph_rate > 0)) chunk_bad_data(r);
+        if (tp.cursor_size < 0 || tp.cursor_size > TITLE_VALUE_LIMIT) chunk_bad_data(r);
+        if (std::abs(static_cast<int64_t>(tp.line_top)) > TITLE_VALUE_LIMIT) chunk_bad_data(r);
         if (tp.line_height < 1 || tp.line_count < 1 ||
             static_cast<int64_t>(tp.line_height) * tp.line_count > TITLE_VALUE_LIMIT)
-            titles_bad_data(&r);
-        if (tp.glyph_count < 1) titles_bad_data(&r);
+            chunk_bad_data(r);
+        if (tp.glyph_count < 1 || tp.glyph_count > TYPER_MAX_GLYPHS) chunk_bad_data(r);
         for (int32_t lane : {tp.cursor_red, tp.cursor_green, tp.cursor_blue})
-            if (lane < 0 || lane > 255) titles_bad_data(&r);
-        titles_check_on_screen(&r, tp.x, tp.y, tp.width, tp.height);
-        tp.glyphs = titles_take(&r, static_cast<int64_t>(tp.glyph_count) * TYPER_GLYPH_SIZE);
+            if (lane < 0 || lane > 255) chunk_bad_data(r);
+        titles_check_on_screen(r, tp.x, tp.y, tp.width, tp.height);
+        tp.glyphs = chunk_take(r, static_cast<int64_t>(tp.glyph_count) * TYPER_GLYPH_SIZE);
         for (int32_t k = 0; k < tp.glyph_count; ++k) {
             TyperGlyph g = typer_glyph(&tp, k);
-            if (g.line < 0 || g.line >= tp.line_count) titles_bad_data(&r);
+            if (g.line < 0 || g.line >= tp.line_count) chunk_bad_data(r);
             if (!(std::fabs(g.x_from) <= TITLE_VALUE_LIMIT) || !(std::fabs(g.x_to) <= TITLE_VALUE_LIMIT))
-                titles_bad_data(&r);
+                chunk_bad_data(r);
         }
-        tp.pixels = titles_take(&r, titles_pixel_bytes(tp.width, tp.height));
+        tp.pixels = chunk_take(r, titles_pixel_bytes(tp.width, tp.height));
         titles_typer_table[titles_typer_count++] = tp;
     }
 }

@@ -3,7 +3,6 @@
 #include "archive/archive.h"
 #include "devices/display.h"
 #include "devices/sound.h"
-#include "effects/effects.h"
 #include "pipeline/quantizer.h"
 #include "pipeline/timeline.h"
 #include "pipeline/titles.h"
@@ -12,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-int DetailLevel = 0;
 int audio_clock_active = 0;
 
 namespace {
@@ -21,12 +19,6 @@ constexpr double WRAP_GUARD = 0.001;
 constexpr double DETAIL_REDUCE_ABOVE = 1.0 / 12.0;
 constexpr double DETAIL_RESTORE_BELOW = 0.05;
 
-// Precalculation-only chunks, freed once the tables are built.
-const char *const PRECALC_ONLY_CHUNKS[] = {"kw_bg"};
-
-int detail_for(const Options &o) {
-    return o.detail_override == -1 ? 1 : 0;
-}
 
 void discard_keys() {
     while (read_key() != KEY_NONE) {
@@ -38,16 +30,19 @@ void wait_for_key() {
     while (read_key() == KEY_NONE) wait_vertical_retrace();
 }
 
-void run_tools(int argc, char **argv) {
+// Returns false when a tool could not write its file; the later tools still run.
+bool run_tools(int argc, char **argv, const RenderSettings &settings) {
+    bool written = true;
     for (int i = 1; i < argc; ++i) {
         if (option_is(argv[i], "/shot")) {
-            if (i + 1 < argc) take_screenshot(parse_option_number(argv[i + 1]));
+            if (i + 1 < argc) written &= take_screenshot(parse_option_number(argv[i + 1]), settings);
         } else if (option_is(argv[i], "/bench")) {
-            write_benchmark();
+            written &= write_benchmark(settings, BENCH_SECONDS);
         } else if (option_is(argv[i], "/prof")) {
-            write_profile();
+            written &= write_profile(settings, PROF_SECONDS);
         }
     }
+    return written;
 }
 
 bool open_archive(const char *argv0) {
@@ -57,13 +52,13 @@ bool open_archive(const char *argv0) {
     return archive_open("SKALDO.EXE");
 }
 
-void write_play_report(const PlayStatistics &st, bool sound_on) {
-    FILE *f = std::fopen("PLAY.TXT", "w");
-    if (!f) return; // no writable directory: the report is skipped
-    std::fprintf(f, "%d frames, demo time %.2f s, wall %.2f s, sound %d (in memory %d), laps %ld\n",
-                 st.frames, st.demo_time, st.wall, sound_on ? 1 : 0, sound_on ? sound_in_memory() : 0,
-                 static_cast<long>(st.lap_index) + st.restarts);
-    std::fclose(f);
+bool write_play_report(const PlayStatistics &st, bool sound_on) {
+    char line[160];
+    const int n = std::snprintf(line, sizeof line,
+                                "%d frames, demo time %.2f s, wall %.2f s, sound %d (in memory %d), laps %ld\n",
+                                st.frames, st.demo_time, st.wall, sound_on ? 1 : 0, sound_on ? sound_in_memory() : 0,
+                                static_cast<long>(st.lap_index) + st.restarts);
+    return write_report_file("PLAY.TXT", line, static_cast<size_t>(n));
 }
 
 } // namespace
@@ -76,12 +71,21 @@ void precalculate_all() {
     build_shared_tables();
     load_text_sprites();
     load_title_assets();
-    particles_precalc();
-    ifs_precalc();
-    voxel_precalc();
-    objects_precalc();
-    for (const char *name : PRECALC_ONLY_CHUNKS) chunk_free(name);
+    for (int32_t i = 0; i < EFFECT_COUNT; ++i)
+        if (EFFECTS[i]->precalc) EFFECTS[i]->precalc();
+    for (int32_t i = 0; i < EFFECT_COUNT; ++i)
+        for (const char *name : EFFECTS[i]->precalc_only_chunks)
+            if (name) chunk_free(name);
     build_dither_tables();
+}
+
+void reset_effects_for_lap() {
+    for (int32_t i = 0; i < EFFECT_COUNT; ++i)
+        if (EFFECTS[i]->lap_reset) EFFECTS[i]->lap_reset();
+}
+
+int32_t initial_detail(const Options &o) {
+    return o.detail_override == -1 ? 1 : 0;
 }
 
 PlayStatistics run_demo_loop(Options &o, bool sound_on, FrameRenderer render) {
@@ -93,6 +97,7 @@ PlayStatistics run_demo_loop(Options &o, bool sound_on, FrameRenderer render) {
     bool paused = false;
     double pause_time = 0.0;
     int current_palette = -1;
+    RenderSettings settings{initial_detail(o)};
 
     for (;;) {
         double T;
@@ -102,7 +107,7 @@ PlayStatistics run_demo_loop(Options &o, bool sound_on, FrameRenderer render) {
                 sound_start();
                 ++st.restarts;
                 clock_base = last_clock = read_demo_clock();
-                restore_particles_snapshot();
+                reset_effects_for_lap();
                 T = 0.0;
             }
         } else {
@@ -113,7 +118,7 @@ PlayStatistics run_demo_loop(Options &o, bool sound_on, FrameRenderer render) {
         double laps = std::floor(T / L);
         int lap = laps < 0.0 ? 0 : laps > 2147483647.0 ? 2147483647 : static_cast<int>(laps);
         if (lap != st.lap_index) {
-            restore_particles_snapshot();
+            reset_effects_for_lap();
             st.lap_index = lap;
         }
         double t = T - lap * L;
@@ -121,16 +126,16 @@ PlayStatistics run_demo_loop(Options &o, bool sound_on, FrameRenderer render) {
 
         ++st.frames;
         st.demo_time = t;
-        render(t, &current_palette, o.vsync);
+        render(t, &current_palette, o.vsync, settings);
 
         double now = read_demo_clock();
         frame_time_average = 0.8 * frame_time_average + 0.2 * (now - last_clock);
         last_clock = now;
         if (o.detail_override == 0) {
             if (frame_time_average > DETAIL_REDUCE_ABOVE)
-                DetailLevel = 1;
+                settings.detail = 1;
             else if (frame_time_average < DETAIL_RESTORE_BELOW)
-                DetailLevel = 0;
+                settings.detail = 0;
         }
         if (o.run_for > 0.0 && read_demo_clock() - clock_base > o.run_for) st.quit_reason = 2;
 
@@ -178,14 +183,7 @@ int skaldo_main(int argc, char **argv) {
         return 1;
     }
 
-    int32_t pal_length = 0;
-    const uint8_t *pal = chunk_load("pal", &pal_length);
-    if (pal_length < PAL_CHUNK_BYTES) {
-        std::fprintf(stderr, "bad data: pal\n");
-        std::exit(1);
-    }
-    scene_palettes = pal;
-    inverse_tables = pal + 19 * SCENE_PALETTE_BYTES;
+    load_scene_palettes();
 
     bool sound_on = false;
     if (o.sound_wanted && !o.tool_mode) {
@@ -204,28 +202,27 @@ int skaldo_main(int argc, char **argv) {
 
     set_video_mode(VIDEO_MODE_GRAPHICS);
     set_timer_mode(2);
-    DetailLevel = detail_for(o);
 
-    run_tools(argc, argv);
     if (o.tool_mode) {
+        const bool written = run_tools(argc, argv, RenderSettings{initial_detail(o)});
         set_timer_mode(3);
         set_video_mode(VIDEO_MODE_TEXT);
-        return 0;
+        return written ? 0 : 1;
     }
 
     if (sound_on) {
         sound_start();
         audio_clock_active = 1;
     }
-    DetailLevel = detail_for(o);
     PlayStatistics st = run_demo_loop(o, sound_on, render_frame);
 
     if (sound_on) {
         sound_stop();
         audio_clock_active = 0;
     }
+    bool written = true;
     if (o.write_report) {
-        write_play_report(st, sound_on);
+        written = write_play_report(st, sound_on);
     } else if (st.quit_reason == 0 && devices_current()->has_keyboard) {
         discard_keys();
         wait_for_key();
@@ -233,5 +230,5 @@ int skaldo_main(int argc, char **argv) {
     set_timer_mode(3);
     set_video_mode(VIDEO_MODE_TEXT);
     std::printf("SKALDORINE INVITATION - see you at Brakvall.\n");
-    return 0;
+    return written ? 0 : 1;
 }

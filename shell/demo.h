@@ -1,17 +1,24 @@
 // The program's outer control: start-up, precalculation, the demo loop and shut-down.
 #pragma once
+#include "pipeline/effect_table.h"
 #include "shell/options.h"
 
-// 0 full detail, 1 reduced; written only by the demo loop, read by effects that support it.
-extern int DetailLevel;
 // 1 while the soundtrack drives the clock.
 extern int audio_clock_active;
 
 // Seconds: the audio clock while audio_clock_active is set, else the timer clock.
 double read_demo_clock();
 
-// Every precalculation step in its fixed order, then the dither tables.
+// Every precalculation step in its fixed order (the shared tables, the titles, the effects in
+// table order), frees the chunks only they read, then builds the dither tables. Needs an open
+// archive; bad data is fatal.
 void precalculate_all();
+
+// Puts every stateful effect back where a new lap starts.
+void reset_effects_for_lap();
+
+// The detail a run starts with: reduced for "/lo", full otherwise.
+int32_t initial_detail(const Options &o);
 
 struct PlayStatistics {
     int frames = 0;
@@ -23,11 +30,11 @@ struct PlayStatistics {
 };
 
 // Draws the frame of demo time t (render_frame in the program; tests pass their own).
-using FrameRenderer = void (*)(double t, int *current_palette, bool vsync);
+using FrameRenderer = void (*)(double t, int *current_palette, bool vsync, const RenderSettings &settings);
 
 // Plays the show until it ends, Esc or the run-time limit. options.loop and options.vsync are
-// toggled by the keys L and V. With sound_on the audio clock drives it and laps restart the
-// soundtrack. Returns the statistics with wall already computed.
+// toggled by the keys L and V; the detail passed to render follows the frame time unless the
+// options fix it. With sound_on the audio clock drives it and laps restart the soundtrack. Returns the statistics with wall already computed.
 PlayStatistics run_demo_loop(Options &options, bool sound_on, FrameRenderer render);
 
 // The whole program: argv[0] names the executable whose archive holds the data. Returns the

@@ -1,11 +1,12 @@
 // The measurement tools: a screenshot of any demo time, per-entry timings and frame rates.
 #include "shell/tools.h"
 #include "devices/display.h"
-#include "effects/effects.h"
 #include "pipeline/quantizer.h"
 #include "pipeline/timeline.h"
 #include "shell/demo.h"
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -16,52 +17,71 @@ constexpr double TOOL_STEP = 0.06666666666666667;
 constexpr double PROF_TIMES[TIMELINE_ENTRIES] = {20.2,    30.05,   40.1333,  50.15,   60.2,   70.0667,
                                                  80.2167, 90.1833, 100.0833, 20.2,    30.05,  40.1333,
                                                  50.15,   60.2,    70.0667,  80.2167, 90.1833};
-constexpr double PROF_SECONDS = 1.5;
 
 constexpr int BENCH_WINDOWS = 12;
 constexpr double BENCH_TIMES[BENCH_WINDOWS] = {3.0,  21.0, 30.1, 32.0, 42.0,  52.0,
                                                62.0, 72.0, 82.0, 92.0, 100.1, 103.0};
-// Window 0 is labelled with the label table's "titles"; the scene labels follow.
-const char *const BENCH_SCENE_LABELS[BENCH_WINDOWS - 1] = {
-    "voxel + ifs",          "crossfades (4 fx)",    "objects + particles", "nebula + fire clouds",
-    "dice + flare",         "sky + polar voxel",    "room + glenz",        "maruroom + tebbo tunnel",
-    "sphere + leaf tunnel", "xfade sphere>twister", "twister + titles"};
-constexpr double BENCH_SECONDS = 2.0;
+const char *const BENCH_LABELS[BENCH_WINDOWS] = {
+    "titles",           "voxel + ifs",         "crossfades (4 fx)",       "objects + particles",
+    "nebula + fire clouds", "dice + flare",    "sky + polar voxel",       "room + glenz",
+    "maruroom + tebbo tunnel", "sphere + leaf tunnel", "xfade sphere>twister", "twister + titles"};
 
-// The Particles entry and its outgoing crossfade: shots inside are replayed from the state.
-constexpr double PARTICLES_WINDOW_START = 30.05;
-constexpr double PARTICLES_WINDOW_END = 41.7;
+// Where a shot's pre-roll draws: nothing of the frame may depend on it.
+LayerBuffer preroll_sink;
 
-// Calls step for PROF_SECONDS of wall time (at least once) and writes the time per call.
-template <typename Step> void time_calls(FILE *f, const char *label, Step step) {
+// Calls step for seconds of wall time (at least once) and appends the time per call.
+template <typename Step> void time_calls(std::string &out, const char *label, double seconds, Step step) {
     double start = read_demo_clock();
     int count = 0;
     double elapsed;
     for (;;) {
         elapsed = read_demo_clock() - start;
-        if (elapsed >= PROF_SECONDS) break;
+        if (elapsed >= seconds) break;
         step();
         ++count;
     }
-    std::fprintf(f, "%-16s %6.1f ms\n", label, elapsed * 1000.0 / count);
+    char line[64];
+    std::snprintf(line, sizeof line, "%-16s %6.1f ms\n", label, elapsed * 1000.0 / count);
+    out += line;
+}
+
+// A stateful effect's picture depends on the frames before it. Inside its entry, and the
+// crossfade that follows it, the state is stepped from the entry's start as a run at 15 frames
+// per second would step it, from wherever the state stands.
+void preroll_stateful_effects(double t, const RenderSettings &settings) {
+    for (int i = 0; i < TIMELINE_ENTRIES; ++i) {
+        const TimelineEntry &e = TIMELINE[i];
+        const Effect *effect = effect_for_kind(e.kind);
+        if (!effect || !effect->lap_reset) continue;
+        const bool last_of_track = i == TRACK_A_COUNT - 1 || i == TIMELINE_ENTRIES - 1;
+        const double end = last_of_track ? e.start + e.duration : TIMELINE[i + 1].start + TIMELINE[i + 1].fade;
+        if (!(e.start < t && t < end)) continue;
+        for (double s = e.start; s < t - 0.000001; s += TOOL_STEP)
+            effect->render(s - e.start + e.offset, preroll_sink, settings);
+    }
 }
 
 } // namespace
 
-void take_screenshot(double t) {
-    if (PARTICLES_WINDOW_START < t && t < PARTICLES_WINDOW_END) {
-        for (double s = PARTICLES_WINDOW_START; s < t - 0.000001; s += TOOL_STEP)
-            particles_render(s - PARTICLES_WINDOW_START);
-    }
+bool write_report_file(const char *name, const void *bytes, size_t count) {
+    FILE *f = std::fopen(name, "wb");
+    bool ok = f && std::fwrite(bytes, 1, count, f) == count;
+    if (f && std::fclose(f) != 0) ok = false;
+    if (!ok) std::fprintf(stderr, "cannot write %s\n", name);
+    return ok;
+}
+
+bool take_screenshot(double t, const RenderSettings &settings) {
+    preroll_stateful_effects(t, settings);
     int current_palette = -1;
-    render_frame(t, &current_palette, false);
+    render_frame(t, &current_palette, false, settings);
     uint8_t palette[PALETTE_BYTES];
     read_palette(palette);
 
-    FILE *f = std::fopen("SHOT.PPM", "wb");
-    if (!f) return; // no writable directory: the shot is skipped
-    std::fputs("P6\n320 200\n63\n", f);
-    static uint8_t rgb[SCREEN_PIXELS * 3];
+    static const char HEADER[] = "P6\n320 200\n63\n";
+    static uint8_t ppm[sizeof HEADER - 1 + SCREEN_PIXELS * 3];
+    std::memcpy(ppm, HEADER, sizeof HEADER - 1);
+    uint8_t *rgb = ppm + sizeof HEADER - 1;
     const uint8_t *frame = read_shown_frame();
     for (int i = 0; i < SCREEN_PIXELS; ++i) {
         const uint8_t *entry = palette + 3 * frame[i];
@@ -69,30 +89,28 @@ void take_screenshot(double t) {
         rgb[3 * i + 1] = entry[1];
         rgb[3 * i + 2] = entry[2];
     }
-    std::fwrite(rgb, 1, sizeof rgb, f);
-    std::fclose(f);
+    return write_report_file("SHOT.PPM", ppm, sizeof ppm);
 }
 
-void write_profile() {
-    FILE *f = std::fopen("PROF.TXT", "w");
-    if (!f) return;
+bool write_profile(const RenderSettings &settings, double seconds) {
+    std::string out;
     for (int i = 0; i < TIMELINE_ENTRIES; ++i) {
+        const Effect *effect = effect_for_kind(TIMELINE[i].kind);
         // Each entry from 2 s into its run, 1/15 s of demo time further per call.
         double u = PROF_TIMES[i] + 2.0;
-        time_calls(f, TIMELINE_LABELS[i], [i, &u] {
-            render_entry(&TIMELINE[i], u, layer_a);
+        time_calls(out, effect ? effect->label : "-", seconds, [i, &u, &settings] {
+            render_entry(&TIMELINE[i], u, layer_a, settings);
             u += TOOL_STEP;
         });
     }
-    time_calls(f, "quantize", [] { quantize_frame(inverse_tables); });
-    time_calls(f, "crossfade mix", [] { crossfade_blend(layer_a, layer_a, scratch_layer, 8); });
-    time_calls(f, "copy to VGA", [] { present_frame(indexed_frame); });
-    std::fclose(f);
+    time_calls(out, "quantize", seconds, [] { quantize_frame(inverse_tables); });
+    time_calls(out, "crossfade mix", seconds, [] { crossfade_blend(layer_a, layer_a, scratch_layer, 8); });
+    time_calls(out, "copy to VGA", seconds, [] { present_frame(indexed_frame); });
+    return write_report_file("PROF.TXT", out.data(), out.size());
 }
 
-void write_benchmark() {
-    FILE *f = std::fopen("BENCH.TXT", "w");
-    if (!f) return;
+bool write_benchmark(const RenderSettings &settings, double seconds) {
+    std::string out;
     int current_palette = -1;
     for (int w = 0; w < BENCH_WINDOWS; ++w) {
         double start = read_demo_clock();
@@ -101,13 +119,14 @@ void write_benchmark() {
         double elapsed;
         for (;;) {
             elapsed = read_demo_clock() - start;
-            if (elapsed >= BENCH_SECONDS) break;
-            render_frame(t, &current_palette, false);
+            if (elapsed >= seconds) break;
+            render_frame(t, &current_palette, false, settings);
             t += TOOL_STEP;
             ++frames;
         }
-        const char *label = w == 0 ? TIMELINE_LABELS[TIMELINE_ENTRIES] : BENCH_SCENE_LABELS[w - 1];
-        std::fprintf(f, "%-22s %5.1f fps\n", label, frames / elapsed);
+        char line[64];
+        std::snprintf(line, sizeof line, "%-22s %5.1f fps\n", BENCH_LABELS[w], frames / elapsed);
+        out += line;
     }
-    std::fclose(f);
+    return write_report_file("BENCH.TXT", out.data(), out.size());
 }

@@ -1,9 +1,22 @@
 // The measurement tools: the screenshot, the per-entry profile and the benchmark windows.
 #pragma once
+#include "pipeline/effect_table.h"
+#include <cstddef>
 
-// Renders demo time t (after the Particles pre-roll inside its window) and writes SHOT.PPM.
-void take_screenshot(double t);
-// Times every timeline entry and three pipeline stages; writes PROF.TXT.
-void write_profile();
-// Plays twelve windows of the show as fast as it can; writes BENCH.TXT.
-void write_benchmark();
+// Wall seconds each profile row and each benchmark window measures for in the program.
+constexpr double PROF_SECONDS = 1.5;
+constexpr double BENCH_SECONDS = 2.0;
+
+// Renders demo time t (after stepping a stateful effect through the frames before t inside its
+// entry) and writes SHOT.PPM. Returns false, having said so on stderr, when it cannot be written.
+bool take_screenshot(double t, const RenderSettings &settings);
+// Times every timeline entry and three pipeline stages for seconds each; writes PROF.TXT.
+// Returns false, having said so on stderr, when the file cannot be written.
+bool write_profile(const RenderSettings &settings, double seconds);
+// Plays twelve windows of the show for seconds each as fast as it can; writes BENCH.TXT.
+// Returns false, having said so on stderr, when the file cannot be written.
+bool write_benchmark(const RenderSettings &settings, double seconds);
+
+// Creates name in the current directory with exactly these bytes. A file that cannot be created,
+// written or closed is reported as one line on stderr, and false is returned.
+bool write_report_file(const char *name, const void *bytes, size_t count);

@@ -1,5 +1,5 @@
 // Tests of the IFS point cloud: a pure function of time, its hue sweep and the bounds of its dots.
-#include "effects/effects.h"
+#include "effects/ifs_internal.h"
 #include <gtest/gtest.h>
 #include <vector>
 

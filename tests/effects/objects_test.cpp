@@ -1,6 +1,6 @@
 // Tests of the Objects blob: its background, its rasteriser and the picture as a function of time.
 #include "archive/archive.h"
-#include "effects/effects.h"
+#include "effects/objects_internal.h"
 #include "tests/support/fixtures.h"
 #include <gtest/gtest.h>
 #include <algorithm>

@@ -1,5 +1,5 @@
 // Tests of the Particles simulation: stepping to the local time, respawning, trails and the lap snapshot.
-#include "effects/effects.h"
+#include "effects/particles_internal.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Tests of the Voxel flight: camera replay, letterbox, time edge cases and hostile chunks.
 #include "archive/archive.h"
-#include "effects/effects.h"
+#include "effects/voxel_internal.h"
 #include "tests/support/fixtures.h"
 #include <gtest/gtest.h>
 #include <climits>

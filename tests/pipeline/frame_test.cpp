@@ -85,7 +85,7 @@ TEST_F(FrameTest, PaletteChangesWaitForTheRetraceAndOtherFramesOnlyWithVsync) {
         SCOPED_TRACE(f.t);
         retraces = 0;
         const int shown_before = frames_shown;
-        render_frame(f.t, &current, f.vsync);
+        render_frame(f.t, &current, f.vsync, {});
         EXPECT_EQ(retraces, f.retraces);
         EXPECT_EQ(frames_shown, shown_before + 1);
         EXPECT_EQ(current, f.scene);
@@ -96,11 +96,11 @@ TEST_F(FrameTest, PaletteChangesWaitForTheRetraceAndOtherFramesOnlyWithVsync) {
 
 TEST_F(FrameTest, AFrameOfTheSameSceneLeavesThePaletteAlone) {
     int current = -1;
-    render_frame(10.0, &current, false);
+    render_frame(10.0, &current, false, {});
     ASSERT_EQ(current, 1);
     // Were the palette uploaded again, the changed bytes would show.
     pal_chunk[1 * SCENE_PALETTE_BYTES] = 63;
-    render_frame(11.0, &current, true);
+    render_frame(11.0, &current, true, {});
     EXPECT_TRUE(palette_is(1));
     pal_chunk[1 * SCENE_PALETTE_BYTES] = 1;
 }

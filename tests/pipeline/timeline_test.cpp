@@ -41,10 +41,7 @@ TEST(Timeline, TablesFollowOneAnother) {
     EXPECT_EQ(TRACK_A[3].start, 50.15);
     EXPECT_EQ(TRACK_A[4].start, 60.2);
     EXPECT_EQ(TRACK_B[5].offset, 11.8);
-    EXPECT_EQ(TRACK_B[5].kind, GLENZ);
-    EXPECT_STREQ(TIMELINE_LABELS[14], "dov-glenz");
-    EXPECT_STREQ(TIMELINE_LABELS[16], "gaxxa-tunnel");
-    EXPECT_STREQ(TIMELINE_LABELS[17], "titles");
+    EXPECT_EQ(TRACK_B[5].kind, EffectKind::GLENZ);
 }
 
 TEST(Timeline, SceneForTime) {
@@ -128,8 +125,8 @@ TEST(Timeline, CrossfadeBlendIsExactPerLane) {
 
 // Entries of a kind no renderer draws leave their layers as they were, which shows the blend.
 TEST(Timeline, FadedEntryBlendsThePreviousOneDuringItsFade) {
-    const TimelineEntry previous = {10.0, 2.0, 0.0, -1, 0.0};
-    const TimelineEntry entry = {12.0, 5.0, 0.0, 17, 1.5};
+    const TimelineEntry previous = {10.0, 2.0, 0.0, EffectKind{-1}, 0.0};
+    const TimelineEntry entry = {12.0, 5.0, 0.0, EffectKind{17}, 1.5};
     const PackedPixel new_pixel = pack_lanes(200, 16, 255), old_pixel = pack_lanes(40, 255, 0);
     std::vector<PackedPixel> dst(SCREEN_PIXELS), scratch(SCREEN_PIXELS);
     const struct {
@@ -142,7 +139,7 @@ TEST(Timeline, FadedEntryBlendsThePreviousOneDuringItsFade) {
         SCOPED_TRACE(c.t);
         std::fill(dst.begin(), dst.end(), new_pixel);
         std::fill(scratch.begin(), scratch.end(), old_pixel);
-        render_entry_faded(&entry, c.previous, c.t, dst.data(), scratch.data());
+        render_entry_faded(&entry, c.previous, c.t, dst.data(), scratch.data(), {});
         const PackedPixel expected = c.w == 16 ? new_pixel : reference_blend(new_pixel, old_pixel, c.w);
         EXPECT_EQ(dst[0], expected);
         EXPECT_EQ(dst[SCREEN_PIXELS - 1], expected);
@@ -153,8 +150,8 @@ TEST(Timeline, FadedEntryBlendsThePreviousOneDuringItsFade) {
 TEST(Timeline, UnknownKindsDrawNothing) {
     std::vector<PackedPixel> dst(SCREEN_PIXELS, pack_lanes(1, 2, 3));
     for (int32_t kind : {-1, 17, 1000}) {
-        const TimelineEntry entry = {20.2, 1.0, 0.0, kind, 0.0};
-        render_entry(&entry, 20.5, dst.data());
+        const TimelineEntry entry = {20.2, 1.0, 0.0, EffectKind{kind}, 0.0};
+        render_entry(&entry, 20.5, dst.data(), {});
         for (int i = 0; i < SCREEN_PIXELS; ++i) ASSERT_EQ(dst[i], pack_lanes(1, 2, 3)) << kind;
     }
 }

@@ -23,23 +23,6 @@ std::string read_text(const std::string &path) {
     return std::string(b.begin(), b.end());
 }
 
-std::vector<std::string> lines_of(const std::string &text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line + "\n");
-    return lines;
-}
-
-// True when line is exactly what format prints for label and the number the line holds.
-bool matches_report_line(const std::string &line, const char *format, const char *label, size_t label_width) {
-    if (line.size() <= label_width) return false;
-    double value = 0;
-    if (std::sscanf(line.c_str() + label_width, "%lf", &value) != 1) return false;
-    char again[128];
-    std::snprintf(again, sizeof again, format, label, value);
-    return line == again;
-}
-
 // The program without its archive: the bytes before the appended data.
 std::string write_bare_program(const std::string &dir) {
     Bytes program, archive;
@@ -108,45 +91,32 @@ TEST(Program, ShotWithoutAValueOnlyEntersToolMode) {
     EXPECT_EQ(read_text(dir + "/SHOT.PPM"), "<missing>");
 }
 
-TEST(Program, ToolsRunInOrderAndWriteTheirFiles) {
+TEST(Program, ShotWritesTheFrameAsA6BitPixmap) {
     std::string dir = make_temp_dir();
-    ProgramRun r = run_command(dir, headless(dir, SKALDO_PROGRAM " /prof /shot 3 /bench"));
+    ProgramRun r = run_command(dir, headless(dir, SKALDO_PROGRAM " /shot 3"));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, BANNER + "Precalculating...\n");
-
     std::string shot = read_text(dir + "/SHOT.PPM");
     const std::string header = "P6\n320 200\n63\n";
     ASSERT_EQ(shot.size(), header.size() + 320u * 200u * 3u);
     EXPECT_EQ(shot.substr(0, header.size()), header);
     for (size_t i = header.size(); i < shot.size(); ++i) ASSERT_LE(static_cast<uint8_t>(shot[i]), 63) << i;
+}
 
-    const char *entries[] = {"dov-voxel",    "kw3-objects",    "maru-nebula",    "maru-dice",
-                             "maru-sky",     "kw3-room",       "tebbo-maruroom", "tebbo-sphere",
-                             "twister",      "ulm-ifs",        "ulm-particles",  "fye-fireclouds",
-                             "maru-flare",   "ulm-polarvoxel", "dov-glenz",      "tebbo-tunnel",
-                             "gaxxa-tunnel", "quantize",       "crossfade mix",  "copy to VGA"};
-    std::vector<std::string> prof = lines_of(read_text(dir + "/PROF.TXT"));
-    ASSERT_EQ(prof.size(), 20u);
-    for (size_t i = 0; i < prof.size(); ++i)
-        EXPECT_TRUE(matches_report_line(prof[i], "%-16s %6.1f ms\n", entries[i], 16)) << prof[i];
-
-    const char *windows[] = {"titles",
-                             "voxel + ifs",
-                             "crossfades (4 fx)",
-                             "objects + particles",
-                             "nebula + fire clouds",
-                             "dice + flare",
-                             "sky + polar voxel",
-                             "room + glenz",
-                             "maruroom + tebbo tunnel",
-                             "sphere + leaf tunnel",
-                             "xfade sphere>twister",
-                             "twister + titles"};
-    std::vector<std::string> bench = lines_of(read_text(dir + "/BENCH.TXT"));
-    ASSERT_EQ(bench.size(), 12u);
-    for (size_t i = 0; i < bench.size(); ++i) {
-        size_t width = std::max<size_t>(22, std::strlen(windows[i]));
-        EXPECT_TRUE(matches_report_line(bench[i], "%-22s %5.1f fps\n", windows[i], width)) << bench[i];
+TEST(Program, AFileThatCannotBeWrittenIsReportedAndFails) {
+    // The file's name is taken by a directory, so it cannot be created. A later tool still runs.
+    const struct {
+        const char *file, *options, *err;
+    } cases[] = {
+        {"SHOT.PPM", " /shot 3 /shot 4", "cannot write SHOT.PPM\ncannot write SHOT.PPM\n"},
+        {"PLAY.TXT", " /s /runfor 0.05", "cannot write PLAY.TXT\n"},
+    };
+    for (const auto &c : cases) {
+        std::string dir = make_temp_dir();
+        ASSERT_EQ(mkdir((dir + "/" + c.file).c_str(), 0755), 0);
+        ProgramRun r = run_command(dir, headless(dir, SKALDO_PROGRAM + std::string(c.options)));
+        EXPECT_EQ(r.status, 1) << c.options;
+        EXPECT_EQ(r.err, c.err);
     }
 }
 

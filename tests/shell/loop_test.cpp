@@ -13,14 +13,16 @@ namespace {
 struct Script {
     std::vector<double> times;
     std::vector<bool> vsyncs;
+    std::vector<int32_t> details;
     std::map<int, std::vector<int>> keys_at_frame; // pushed while drawing that frame (1-based)
     std::function<void(int)> at_frame;
 };
 Script *script = nullptr;
 
-void fake_render(double t, int *current_palette, bool vsync) {
+void fake_render(double t, int *current_palette, bool vsync, const RenderSettings &settings) {
     script->times.push_back(t);
     script->vsyncs.push_back(vsync);
+    script->details.push_back(settings.detail);
     *current_palette = 0;
     int frame = static_cast<int>(script->times.size());
     for (int k : script->keys_at_frame[frame]) devices_push_key(k);
@@ -35,7 +37,6 @@ class LoopTest : public ::testing::Test {
         while (read_key() != KEY_NONE) {
         }
         script = &s;
-        DetailLevel = 0;
         audio_clock_active = 0;
     }
     void TearDown() override {
@@ -143,14 +144,13 @@ TEST_F(LoopTest, TurningLoopingOffInALaterLapEndsTheShow) {
 
 TEST_F(LoopTest, DetailFollowsTheFrameTimeWithHysteresis) {
     // Slow frames (0.15 s per pass) reduce detail; fast frames (0.02 s) restore it.
-    std::vector<int> detail;
-    s.at_frame = [&detail](int frame) {
-        detail.push_back(DetailLevel);
+    s.at_frame = [](int frame) {
         if (frame == 30) null_clock_drive(read_timer_clock(), 0.01);
         if (frame == 60) devices_push_key(KEY_ESC);
     };
     Options o;
     play(o, 0.075);
+    const std::vector<int32_t> &detail = s.details;
     ASSERT_EQ(detail.size(), 60u);
     EXPECT_EQ(detail[0], 0);
     EXPECT_EQ(detail[29], 1);
@@ -161,12 +161,13 @@ TEST_F(LoopTest, DetailFollowsTheFrameTimeWithHysteresis) {
 
 TEST_F(LoopTest, FixedDetailIgnoresTheFrameTime) {
     for (int override_value : {-1, +1}) {
-        DetailLevel = override_value == -1 ? 1 : 0;
+        s.details.clear();
         Options o;
         o.detail_override = override_value;
         o.run_for = 20.0;
         play(o, 0.5);
-        EXPECT_EQ(DetailLevel, override_value == -1 ? 1 : 0);
+        ASSERT_FALSE(s.details.empty());
+        for (int32_t d : s.details) EXPECT_EQ(d, override_value == -1 ? 1 : 0);
     }
 }
 

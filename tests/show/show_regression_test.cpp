@@ -42,7 +42,7 @@ TEST(Show, EveryRecordedFrameIsUnchanged) {
     precalculate_all();
     std::ostringstream got;
     for (double t : regression_times()) {
-        render_layers(t);
+        render_layers(t, {});
         char line[64];
         std::snprintf(line, sizeof line, "%.6f %016llx\n", t, static_cast<unsigned long long>(layers_hash()));
         got << line;

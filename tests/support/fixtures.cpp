@@ -3,14 +3,28 @@
 #include "archive/archive.h"
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <vector>
 #include <fstream>
 #include <iterator>
 #include <sys/wait.h>
 
+namespace {
+// Every directory a test made, removed with everything in it when the test program ends.
+struct TempDirs {
+    std::vector<std::string> made;
+    ~TempDirs() {
+        std::error_code ignored;
+        for (const std::string &dir : made) std::filesystem::remove_all(dir, ignored);
+    }
+} temp_dirs;
+} // namespace
+
 std::string make_temp_dir() {
-    char pattern[] = "/tmp/skaldo-test-XXXXXX";
-    const char *dir = mkdtemp(pattern);
-    return dir ? dir : "/tmp";
+    std::string pattern = (std::filesystem::temp_directory_path() / "skaldo-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return "/nonexistent";
+    temp_dirs.made.push_back(pattern);
+    return pattern;
 }
 
 bool write_bytes(const std::string &path, const Bytes &bytes) {

@@ -3,7 +3,8 @@
 #include "archive/archive_writer.h"
 #include <string>
 
-// A fresh empty directory under the system's temporary directory.
+// A fresh empty directory under the system's temporary directory, removed with its content
+// when the test program ends.
 std::string make_temp_dir();
 
 // Writes bytes to path; returns false on failure.

@@ -1,50 +1,8 @@
-// The script of the show: two tracks of effects, the scenes, the crossfades and the frame routine.
-#include "pipeline/timeline.h"
-#include "effects/effects.h"
+// The frame routine: the layers of both tracks with their crossfades, quantized and shown.
 #include "pipeline/quantizer.h"
+#include "pipeline/timeline.h"
 #include "pipeline/titles.h"
 #include <cstring>
-
-// Every time of the script is a whole number of sixtieths of a second; writing them as such keeps
-// each one the double nearest to its exact value.
-const TimelineEntry TIMELINE[TIMELINE_ENTRIES] = {
-    // Track A
-    {1212 / 60.0, 591 / 60.0, 0.0, VOXEL, 0.0},
-    {1803 / 60.0, 605 / 60.0, 0.0, OBJECTS, 1.5},
-    {2408 / 60.0, 601 / 60.0, 0.0, NEBULA, 1.5},
-    {3009 / 60.0, 603 / 60.0, 0.0, DICE, 1.5},
-    {3612 / 60.0, 592 / 60.0, 0.0, SKY, 1.5},
-    {4204 / 60.0, 609 / 60.0, 0.0, ROOM, 1.5},
-    {4813 / 60.0, 598 / 60.0, 0.0, LAMP_ROOM, 1.5},
-    {5411 / 60.0, 594 / 60.0, 0.0, SPHERE, 1.5},
-    {6005 / 60.0, 1480 / 60.0, 0.0, TWISTER, 1.5},
-    // Track B
-    {1212 / 60.0, 591 / 60.0, 0.0, IFS, 0.0},
-    {1803 / 60.0, 605 / 60.0, 0.0, PARTICLES, 1.5},
-    {2408 / 60.0, 601 / 60.0, 0.0, FIRECLOUDS, 1.5},
-    {3009 / 60.0, 603 / 60.0, 0.0, FLARE, 1.5},
-    {3612 / 60.0, 592 / 60.0, 0.0, POLAR_VOXEL, 1.5},
-    {4204 / 60.0, 609 / 60.0, 708 / 60.0, GLENZ, 1.5},
-    {4813 / 60.0, 598 / 60.0, 0.0, TUNNEL, 1.5},
-    {5411 / 60.0, 594 / 60.0, 0.0, LEAF_TUNNEL, 1.5},
-};
-static_assert(sizeof TIMELINE / sizeof TIMELINE[0] == TRACK_A_COUNT + TRACK_B_COUNT);
-
-const char *const TIMELINE_LABELS[TIMELINE_ENTRIES + 1] = {
-    "dov-voxel",      "kw3-objects",    "maru-nebula", "maru-dice",    "maru-sky",      "kw3-room",
-    "tebbo-maruroom", "tebbo-sphere",   "twister",     "ulm-ifs",      "ulm-particles", "fye-fireclouds",
-    "maru-flare",     "ulm-polarvoxel", "dov-glenz",   "tebbo-tunnel", "gaxxa-tunnel",  "titles",
-};
-
-// The show's length as the script has always summed the last track A entry's start and
-// duration: a hair below 124.75, so a time of exactly 124.75 already lies past the end.
-const double DEMO_LENGTH = 124.74999999999997;
-
-const double SCENE_BOUNDS[SCENE_COUNT + 1] = {
-    DEMO_LENGTH, 0.0,         379 / 60.0,  1212 / 60.0, 1803 / 60.0, 1893 / 60.0, 2408 / 60.0,
-    2498 / 60.0, 3009 / 60.0, 3099 / 60.0, 3612 / 60.0, 3702 / 60.0, 4204 / 60.0, 4294 / 60.0,
-    4813 / 60.0, 4903 / 60.0, 5411 / 60.0, 5501 / 60.0, 6005 / 60.0, 6095 / 60.0,
-};
 
 LayerBuffer layer_a;
 LayerBuffer layer_b;
@@ -65,27 +23,9 @@ const TimelineEntry *find_entry(const TimelineEntry *track, int count, double t)
     return &track[0];
 }
 
-void render_entry(const TimelineEntry *entry, double t, PackedPixel *dst) {
-    const double local = t - entry->start + entry->offset;
-    switch (entry->kind) {
-    case IFS:
-        ifs_render(local, dst);
-        break;
-    case OBJECTS:
-        objects_render(local, dst);
-        break;
-    case PARTICLES:
-        // The swarm keeps its own buffer because it lives on from frame to frame.
-        particles_render(local);
-        std::memcpy(dst, particles_buffer, sizeof(LayerBuffer));
-        break;
-    case VOXEL:
-        voxel_render(local, dst);
-        break;
-    default:
-        // A kind with no renderer in this build, or outside 0..16, leaves dst as it was.
-        break;
-    }
+void render_entry(const TimelineEntry *entry, double t, PackedPixel *dst, const RenderSettings &settings) {
+    // A kind the program has no effect for leaves dst as it was.
+    if (const Effect *e = effect_for_kind(entry->kind)) e->render(t - entry->start + entry->offset, dst, settings);
 }
 
 int crossfade_weight(const TimelineEntry *e, double t) {
@@ -100,13 +40,13 @@ int crossfade_weight(const TimelineEntry *e, double t) {
 }
 
 void render_entry_faded(const TimelineEntry *e, const TimelineEntry *previous, double t, PackedPixel *dst,
-                        PackedPixel *scratch) {
-    render_entry(e, t, dst);
+                        PackedPixel *scratch, const RenderSettings &settings) {
+    render_entry(e, t, dst, settings);
     if (previous == nullptr) return;
     const int w = crossfade_weight(e, t);
     if (w >= 16) return;
     // The outgoing effect runs on past its own duration, on its own local time.
-    render_entry(previous, t, scratch);
+    render_entry(previous, t, scratch, settings);
     crossfade_blend(dst, dst, scratch, w);
 }
 
@@ -135,7 +75,7 @@ void crossfade_blend(PackedPixel *output, const PackedPixel *new_layer, const Pa
     }
 }
 
-void render_layers(double t) {
+void render_layers(double t, const RenderSettings &settings) {
     if (t < TRACK_A[0].start) {
         std::memset(layer_a, 0, sizeof layer_a);
         draw_title_images(0, t, layer_a);
@@ -144,7 +84,7 @@ void render_layers(double t) {
         draw_title_images(1, t, layer_b);
     } else {
         const TimelineEntry *a = find_entry(TRACK_A, TRACK_A_COUNT, t);
-        render_entry_faded(a, a == TRACK_A ? nullptr : a - 1, t, layer_a, scratch_layer);
+        render_entry_faded(a, a == TRACK_A ? nullptr : a - 1, t, layer_a, scratch_layer, settings);
         const TimelineEntry *last_b = &TRACK_B[TRACK_B_COUNT - 1];
         if (t >= last_b->start + last_b->duration) {
             // Track B is over: its layer carries the closing texts on black.
@@ -152,15 +92,15 @@ void render_layers(double t) {
             draw_text_sprites(1, t, layer_b);
         } else {
             const TimelineEntry *b = find_entry(TRACK_B, TRACK_B_COUNT, t);
-            render_entry_faded(b, b == TRACK_B ? nullptr : b - 1, t, layer_b, scratch_layer);
+            render_entry_faded(b, b == TRACK_B ? nullptr : b - 1, t, layer_b, scratch_layer, settings);
         }
     }
     draw_typers(t, layer_a, layer_b);
 }
 
-void render_frame(double t, int *current_palette, bool vsync) {
+void render_frame(double t, int *current_palette, bool vsync, const RenderSettings &settings) {
     const int s = scene_for_time(t);
-    render_layers(t);
+    render_layers(t, settings);
     quantize_frame(inverse_tables + s * INVERSE_TABLE_BYTES);
     const bool scene_changed = s != *current_palette;
     // A new palette goes in during the retrace, so no frame shows with the old one half-loaded.

@@ -1,0 +1,24 @@
+// The one way the program fails on bad input.
+#include "archive/fatal.h"
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+FatalHandler fatal_handler = nullptr;
+}
+
+void fatal_line(const char *line) {
+    if (fatal_handler) fatal_handler(line);
+    std::fprintf(stderr, "%s\n", line);
+    std::exit(1);
+}
+
+void fatal_error(const char *what, const char *name) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%s: %s", what, name);
+    fatal_line(line);
+}
+
+void set_fatal_handler(FatalHandler handler) {
+    fatal_handler = handler;
+}

@@ -1,0 +1,15 @@
+// The one way the program fails on bad input: one line on stderr and exit status 1.
+#pragma once
+
+// Prints line and a newline on stderr and exits with status 1. A handler installed with
+// set_fatal_handler is called with the line first; it must not return (a test or fuzz target
+// throws or jumps out of it), and if it does the exit follows.
+[[noreturn]] void fatal_line(const char *line);
+
+// fatal_line with "WHAT: NAME" (what is "bad data", "read error" or "missing data").
+[[noreturn]] void fatal_error(const char *what, const char *name);
+
+// Installs handler (null restores the default). Tests and fuzz targets use it to observe an
+// orderly rejection without ending the process.
+using FatalHandler = void (*)(const char *line);
+void set_fatal_handler(FatalHandler handler);

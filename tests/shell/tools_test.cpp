@@ -1,0 +1,81 @@
+// The measurement tools in the process, with short windows: their reports' rows and formats.
+#include "archive/archive.h"
+#include "devices/display.h"
+#include "pipeline/quantizer.h"
+#include "pipeline/timeline.h"
+#include "shell/demo.h"
+#include "shell/tools.h"
+#include "tests/support/fixtures.h"
+#include <cstdio>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string &path) {
+    Bytes b;
+    if (!read_bytes(path, b)) return {};
+    std::vector<std::string> lines;
+    std::istringstream in(std::string(b.begin(), b.end()));
+    for (std::string line; std::getline(in, line);) lines.push_back(line + "\n");
+    return lines;
+}
+
+// True when line is exactly what format prints for label and the number the line holds.
+bool matches_report_line(const std::string &line, const char *format, const char *label, size_t label_width) {
+    if (line.size() <= label_width) return false;
+    double value = 0;
+    if (std::sscanf(line.c_str() + label_width, "%lf", &value) != 1) return false;
+    char again[128];
+    std::snprintf(again, sizeof again, format, label, value);
+    return line == again;
+}
+
+class ToolsTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(archive_open(SKALDO_ARCHIVE_FILE));
+        load_scene_palettes();
+        precalculate_all();
+        devices_select(null_display_backend());
+        set_video_mode(VIDEO_MODE_GRAPHICS);
+    }
+    static void TearDownTestSuite() { archive_close(); }
+    void SetUp() override {
+        dir = make_temp_dir();
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+    }
+    std::string dir;
+};
+
+TEST_F(ToolsTest, ProfileHasARowPerEntryAndStage) {
+    ASSERT_TRUE(write_profile(RenderSettings{}, 0.002));
+    std::vector<std::string> rows = lines_of(dir + "/PROF.TXT");
+    ASSERT_EQ(rows.size(), 20u);
+    for (int i = 0; i < TIMELINE_ENTRIES; ++i) {
+        const Effect *e = effect_for_kind(TIMELINE[i].kind);
+        EXPECT_TRUE(matches_report_line(rows[i], "%-16s %6.1f ms\n", e ? e->label : "-", 16)) << rows[i];
+    }
+    const char *stages[] = {"quantize", "crossfade mix", "copy to VGA"};
+    for (int k = 0; k < 3; ++k)
+        EXPECT_TRUE(matches_report_line(rows[17 + k], "%-16s %6.1f ms\n", stages[k], 16)) << rows[17 + k];
+}
+
+TEST_F(ToolsTest, BenchmarkHasARowPerWindow) {
+    ASSERT_TRUE(write_benchmark(RenderSettings{}, 0.002));
+    const char *windows[] = {"titles",       "voxel + ifs",          "crossfades (4 fx)",
+                             "objects + particles", "nebula + fire clouds", "dice + flare",
+                             "sky + polar voxel",   "room + glenz",         "maruroom + tebbo tunnel",
+                             "sphere + leaf tunnel", "xfade sphere>twister", "twister + titles"};
+    std::vector<std::string> rows = lines_of(dir + "/BENCH.TXT");
+    ASSERT_EQ(rows.size(), 12u);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        size_t width = std::max<size_t>(22, std::strlen(windows[i]));
+        EXPECT_TRUE(matches_report_line(rows[i], "%-22s %5.1f fps\n", windows[i], width)) << rows[i];
+    }
+}
+
+} // namespace
