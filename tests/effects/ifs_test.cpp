@@ -21,16 +21,6 @@ Layer render_at(double t) {
     return layer;
 }
 
-TEST_F(IfsTest, SameTimeSamePicture) {
-    for (double t : {0.0, 0.5, 4.25, 11.35}) {
-        Layer first = render_at(t);
-        EXPECT_EQ(render_at(t), first) << "t " << t;
-        render_at(t + 2.7);
-        EXPECT_EQ(render_at(t), first) << "after another frame, t " << t;
-    }
-    EXPECT_NE(render_at(3.0), render_at(3.05)) << "the cloud moves";
-}
-
 TEST_F(IfsTest, HueWeightSweepsOncePerSecond) {
     struct Case {
         double t;

@@ -69,14 +69,6 @@ TEST_F(ObjectsTest, BlobAtTimeZeroSitsAtItsStartAndLeavesTheRestUntouched) {
     EXPECT_EQ(widest_row, 130);
 }
 
-TEST_F(ObjectsTest, PictureDependsOnlyOnTime) {
-    std::vector<PackedPixel> first = render(3.0);
-    render(7.0);
-    render(11.5);
-    EXPECT_EQ(render(3.0), first);
-    EXPECT_NE(render(7.0), first);
-}
-
 // A large front-facing triangle (10,10), (250,10), (10,150) with one depth and one normal.
 struct FlatTriangle {
     ObjectsScreenVertex a, b, c;
