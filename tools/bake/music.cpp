@@ -1,5 +1,6 @@
 // The soundtrack: a synthesised tracker-style party tune whose sections start on the picture's cuts.
 #include "tools/bake/bake.h"
+#include "tools/bake/show_times.h"
 #include "tools/bake/synth.h"
 #include <cstring>
 #include <string>
@@ -10,8 +11,8 @@ namespace {
 
 constexpr int32_t MUSIC_SAMPLES = 2773306;
 constexpr int32_t STEPS_PER_BAR = 16;
-// Times of the show in sixtieths of a second, the unit its cuts are placed on.
-constexpr int32_t SHOW_END = 7485; // 124.75 s
+// Times of the show are in sixtieths of a second, the unit its cuts are placed on.
+const int32_t SHOW_END = show_end_frame(); // 124.75 s
 // The echo answers a dotted eighth later at 120 beats a minute.
 constexpr int32_t ECHO_DELAY = 8333;
 
@@ -532,7 +533,7 @@ const char *const OFFBEAT = "..o...o...o...o.";
 // gets its accent; the pulse grows from nothing to the four-to-the-floor of the drop.
 void music_intro() {
     // 0 s: the first image fades in: a boom, a wash, the pad opens and a pluck falls.
-    Grid g0 = music_grid(0, 139, 1);
+    Grid g0 = music_grid(0, EMBLEM_DROP_FRAME, 1);
     music_boom_at(0, 1.0);
     music_crash_at(0, 0.9);
     music_pad(g0, 0, "am", 0, 55, 0.9);
@@ -540,7 +541,7 @@ void music_intro() {
     music_chords(PLUCK, g0, 0, "am", 0, "HF8T5--3---1----", 57, 0.7);
 
     // 2.316667 s: the second image drops in: a falling zap and a low tom.
-    Grid g1 = music_grid(139, 379, 2);
+    Grid g1 = music_grid(EMBLEM_DROP_FRAME, first_text_frame(), 2);
     synth_zap(music_mix.data(), MUSIC_SAMPLES, music_at(g1, 0), 0.2, 2600.0, 70.0, 0.5);
     music_tom_at(music_at(g1, 0), 90.0, 1.0);
     music_pad(g1, 0, "f g", 0, 55, 0.9);
@@ -549,7 +550,7 @@ void music_intro() {
     music_chords(CHIP, g1, 0, "f g", 0, "x..x..x.x..x..x.", 65, 0.5);
 
     // 6.316667 s: the first text: the bass and the arpeggio come in.
-    Grid g2 = music_grid(379, 732, 3);
+    Grid g2 = music_grid(first_text_frame(), SECOND_TEXT_FRAME, 3);
     music_boom_at(music_at(g2, 0), 0.9);
     music_crash_at(music_at(g2, 0), 0.8);
     music_pad(g2, 0, "am f g", 0, 55, 1.0);
@@ -558,7 +559,7 @@ void music_intro() {
     music_drums(g2, 0, 3, "x...............", NONE, "..o...o...o...o.", NONE, 0.6);
 
     // 12.2 s: the second text: four to the floor, still held back.
-    Grid g3 = music_grid(732, 972, 2);
+    Grid g3 = music_grid(SECOND_TEXT_FRAME, THIRD_TEXT_FRAME, 2);
     music_crash_at(music_at(g3, 0), 0.8);
     music_pad(g3, 0, "am f", 0, 55, 1.0);
     music_chords(BASS, g3, 0, "am f", 0, "r.o.r.o.r.o.r.o.", 33, 0.8);
@@ -567,7 +568,7 @@ void music_intro() {
     music_drums(g3, 0, 2, FOUR, NONE, "g.o.g.o.g.o.g.o.", NONE, 0.7);
 
     // 16.2 s: the third text: the build, a roll and a swell into the drop.
-    Grid g4 = music_grid(972, 1212, 2);
+    Grid g4 = music_grid(THIRD_TEXT_FRAME, cut_frame(0), 2);
     music_crash_at(music_at(g4, 0), 0.8);
     music_pad(g4, 0, "c e", 0, 55, 1.0);
     music_chords(BASS, g4, 0, "c e", 0, "rorororororororo", 33, 0.85);
@@ -591,7 +592,7 @@ void music_section_accent(const Grid &g, double velocity) {
 
 // 20.2 s, Voxel and IFS: the drop. The groove alone: drums, octave bass, tracker arpeggios.
 void music_groove() {
-    Grid g = music_grid(1212, 1803, 5);
+    Grid g = music_grid(cut_frame(0), cut_frame(1), 5);
     music_section_accent(g, 1.0);
     music_drums(g, 0, 4, FOUR, BACKBEAT, HATS, OFFBEAT, 1.0);
     music_drums(g, 4, 1, FOUR, "....x...h.m.lxxx", HATS, NONE, 1.0);
@@ -602,7 +603,7 @@ void music_groove() {
 
 // 30.05 s, Objects and Particles: the theme on the square lead, with the pad behind it.
 void music_theme() {
-    Grid g = music_grid(1803, 2408, 5);
+    Grid g = music_grid(cut_frame(1), cut_frame(2), 5);
     music_section_accent(g, 1.0);
     music_drums(g, 0, 4, FOUR, BACKBEAT, "gogogogogogogogo", OFFBEAT, 1.0);
     music_drums(g, 4, 1, FOUR, "....x.......oxxx", HATS, NONE, 1.0);
@@ -614,7 +615,7 @@ void music_theme() {
 
 // 40.133333 s, Nebula and Fire clouds: the breakdown in D minor, half time, the soft lead.
 void music_breakdown() {
-    Grid g = music_grid(2408, 3009, 5);
+    Grid g = music_grid(cut_frame(2), cut_frame(3), 5);
     music_section_accent(g, 0.8);
     music_boom_at(music_at(g, 0), 0.8);
     music_drums(g, 0, 4, "x.........x.....", "........x.......", "..o...o...o...o.", NONE, 0.85);
@@ -633,7 +634,7 @@ void music_breakdown() {
 
 // 50.15 s, Dice and Flare: back in A minor on the falling progression, breakbeat, saw lead.
 void music_second_theme() {
-    Grid g = music_grid(3009, 3612, 5);
+    Grid g = music_grid(cut_frame(3), cut_frame(4), 5);
     music_section_accent(g, 1.0);
     music_drums(g, 0, 4, "x.....x...x.....", "....x..g.g..x..g", "gogogogogogogogo", NONE, 1.0);
     music_drums(g, 4, 1, "x.....x...x.....", "....x...x.x.xxxx", "gogogogogogogogo", NONE, 1.0);
@@ -650,7 +651,7 @@ void music_second_theme() {
 
 // 60.2 s, Sky and Polar voxel: E minor, a squelching resonant bassline that opens bar by bar.
 void music_acid() {
-    Grid g = music_grid(3612, 4204, 5);
+    Grid g = music_grid(cut_frame(4), cut_frame(5), 5);
     music_section_accent(g, 1.0);
     music_drums(g, 0, 4, FOUR, BACKBEAT, "g.g.g.g.g.g.g.g.", OFFBEAT, 1.0);
     music_drums(g, 4, 1, FOUR, "....x...x.x.xxxx", "g.g.g.g.g.g.g.g.", OFFBEAT, 1.0);
@@ -665,7 +666,7 @@ void music_acid() {
 
 // 70.066667 s, Room and Glenz: G minor, the tracker arpeggios in front with a running melody.
 void music_chip() {
-    Grid g = music_grid(4204, 4813, 5);
+    Grid g = music_grid(cut_frame(5), cut_frame(6), 5);
     music_section_accent(g, 1.0);
     music_drums(g, 0, 4, FOUR, BACKBEAT, "x.ox.ox.x.ox.ox.", NONE, 0.95);
     music_drums(g, 4, 1, FOUR, "....x...hhmmllxx", "x.ox.ox.x.ox.ox.", NONE, 1.0);
@@ -683,7 +684,7 @@ void music_chip() {
 // 80.216667 s, Lamp room and Tunnel: A minor without drums, then the build, turning to F sharp
 // major, the dominant of the climax.
 void music_build() {
-    Grid g = music_grid(4813, 5411, 5);
+    Grid g = music_grid(cut_frame(6), cut_frame(7), 5);
     music_section_accent(g, 0.9);
     music_boom_at(music_at(g, 0), 0.9);
     music_pad(g, 0, "am f c g f#", 0, 57, 1.2);
@@ -700,7 +701,7 @@ void music_build() {
 // 90.183333 s, Sphere and Leaf tunnel: the climax, the theme a tone higher in B minor with
 // everything playing.
 void music_climax() {
-    Grid g = music_grid(5411, 6005, 5);
+    Grid g = music_grid(cut_frame(7), cut_frame(8), 5);
     music_section_accent(g, 1.0);
     music_drums(g, 0, 4, FOUR, BACKBEAT, "gogogogogogogogo", OFFBEAT, 1.0);
     music_drums(g, 4, 1, FOUR, "....x...x.x.xxxx", "gogogogogogogogo", NONE, 1.0);
@@ -715,7 +716,7 @@ void music_climax() {
 // 100.083333 s to the end, under the closing texts: home in A minor, the theme once more on the
 // soft lead, the drums leaving, the last chord fading out by 124.75 s.
 void music_outro() {
-    Grid g = music_grid(6005, 6740, 6);
+    Grid g = music_grid(cut_frame(8), SEE_YOU_TEXT_FRAME, 6);
     music_section_accent(g, 1.0);
     music_drums(g, 0, 4, FOUR, "....o.......o...", "g.o.g.o.g.o.g.o.", NONE, 0.9);
     music_drums(g, 4, 2, NONE, NONE, "..g...g...g...g.", NONE, 0.8);
@@ -725,7 +726,7 @@ void music_outro() {
     music_melody(SOFT_LEAD, g, 0, THEME_A, 0, 0.9);
 
     // 112.333333 s, the second closing text: only the pad, the plucks and the low notes.
-    Grid g2 = music_grid(6740, 7245, 4);
+    Grid g2 = music_grid(SEE_YOU_TEXT_FRAME, LAST_TEXT_FRAME, 4);
     music_boom_at(music_at(g2, 0), 0.5);
     music_crash_at(music_at(g2, 0), 0.8);
     music_pad(g2, 0, "am f c g", 0, 55, 1.0);
@@ -733,7 +734,7 @@ void music_outro() {
     music_chords(PLUCK, g2, 0, "am f c g", 0, "1358T8531358T853", 57, 0.6);
 
     // 120.75 s, the last text: the final chord, fading with the show.
-    Grid g3 = music_grid(7245, SHOW_END, 1);
+    Grid g3 = music_grid(LAST_TEXT_FRAME, SHOW_END, 1);
     music_boom_at(music_at(g3, 0), 0.6);
     music_crash_at(music_at(g3, 0), 0.4);
     music_pad(g3, 0, "am", 0, 55, 1.0);
@@ -744,7 +745,7 @@ void music_outro() {
 // The gain of the whole mix at a sample: 1 until the last text has stood a moment, then a
 // smooth fall to nothing at the end of the show.
 double music_fade(int32_t s) {
-    const int32_t from = music_sample_of(7290); // 121.5 s
+    const int32_t from = music_sample_of(FINAL_FADE_FRAME); // 121.5 s
     const int32_t to = music_sample_of(SHOW_END);
     if (s < from) return 1.0;
     if (s >= to) return 0.0;

@@ -1,6 +1,7 @@
 // The title chunks: the opening and closing text sprites, the typed invitation and the pictures.
 #include "tools/bake/bake.h"
 #include "tools/bake/logo.h"
+#include "tools/bake/show_times.h"
 #include "tools/bake/titles_type.h"
 #include <algorithm>
 #include <cmath>
@@ -44,17 +45,17 @@ struct TextRecord {
 
 // clang-format off
 const TextRecord TEXT_RECORDS[] = {
-    {sixtieths(379), sixtieths(732), 0, 83, 76, 157, 48,
+    {sixtieths(first_text_frame()), sixtieths(SECOND_TEXT_FRAME), 0, 83, 76, 157, 48,
      {{"SKALDORINE", 18, true}, {"PRESENTS", 13, false}, {nullptr, 0, false}}},
-    {sixtieths(732), sixtieths(972), 0, 41, 62, 240, 76,
+    {sixtieths(SECOND_TEXT_FRAME), sixtieths(THIRD_TEXT_FRAME), 0, 41, 62, 240, 76,
      {{"AN INVITATION", 20, false}, {"TO A WEEKEND OF", 20, false}, {"DEMOS AND NOISE", 20, false}}},
-    {sixtieths(972), sixtieths(1212), 0, 52, 76, 218, 48,
+    {sixtieths(THIRD_TEXT_FRAME), sixtieths(cut_frame(0)), 0, 52, 76, 218, 48,
      {{"BRAKVALL", 19, true}, {"SUMMER PARTY 1996", 15, false}, {nullptr, 0, false}}},
-    {sixtieths(6129), sixtieths(6678), 1, 68, 62, 188, 76,
+    {sixtieths(THANKS_TEXT_FRAME), sixtieths(THANKS_TEXT_END_FRAME), 1, 68, 62, 188, 76,
      {{"THANKS FOR", 18, false}, {"WATCHING OUR", 18, false}, {"INVITATION", 18, false}}},
-    {sixtieths(6740), sixtieths(7207), 1, 102, 76, 117, 48,
+    {sixtieths(SEE_YOU_TEXT_FRAME), sixtieths(SEE_YOU_TEXT_END_FRAME), 1, 102, 76, 117, 48,
      {{"SEE YOU AT", 15, false}, {"BRAKVALL", 18, false}, {nullptr, 0, false}}},
-    {sixtieths(7245), sixtieths(7485), 1, 83, 76, 157, 48,
+    {sixtieths(LAST_TEXT_FRAME), sixtieths(show_end_frame()), 1, 83, 76, 157, 48,
      {{"SKALDORINE", 18, true}, {"SIGNING OFF", 13, false}, {nullptr, 0, false}}},
 };
 // clang-format on
@@ -273,8 +274,8 @@ Bytes bake_images() {
         int32_t group, motion, x, y, width, height;
     };
     const ImageRecord images[2] = {
-        {0.0, sixtieths(379), 100, 100, 0, 0, 64, 0, LOGO_PICTURE_WIDTH, LOGO_PICTURE_HEIGHT},
-        {sixtieths(139), sixtieths(345), 70, 70, 1, 1, 11, 18, LOGO_EMBLEM_WIDTH, LOGO_EMBLEM_HEIGHT},
+        {0.0, sixtieths(first_text_frame()), 100, 100, 0, 0, 64, 0, LOGO_PICTURE_WIDTH, LOGO_PICTURE_HEIGHT},
+        {sixtieths(EMBLEM_DROP_FRAME), sixtieths(EMBLEM_END_FRAME), 70, 70, 1, 1, 11, 18, LOGO_EMBLEM_WIDTH, LOGO_EMBLEM_HEIGHT},
     };
     const std::vector<uint32_t> pixels[2] = {logo_title_picture(), logo_emblem()};
     for (int32_t i = 0; i < 2; ++i) {
