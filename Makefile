@@ -1,6 +1,7 @@
 # Thin wrapper over the CMake presets: `make` builds, `make run` plays, `make test` tests, `make bench` measures.
 PRESET ?= default
-BUILD := build
+# Each preset builds in its own folder, so a preset's flags always apply to everything it builds.
+BUILD := $(if $(filter default,$(PRESET)),build,build-$(PRESET))
 
 .PHONY: all deps configure run test test-asan bench clean
 
@@ -28,8 +29,8 @@ test-asan: deps
 bench: all
 	@test -f build-bench/build.ninja || cmake --preset bench
 	cmake --build --preset bench
-	@for b in build-bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
+	@set -e; for b in build-bench/*_bench; do "$$b"; done
 	@mkdir -p $(BUILD)/measure && cd $(BUILD)/measure && ../skaldo /prof /bench > /dev/null && cat PROF.TXT BENCH.TXT
 
 clean:
-	rm -rf build build-asan build-bench
+	rm -rf build build-ci build-asan build-bench
