@@ -106,7 +106,8 @@ const uint8_t *chunk_load(const char *name, int32_t *out_length) {
     uint8_t *block = static_cast<uint8_t *>(std::malloc(e.length ? e.length : 1));
     if (!block) {
         char line[96];
-        std::snprintf(line, sizeof line, "Not enough memory (%s, %ld bytes).", name, static_cast<long>(e.length));
+        std::snprintf(line, sizeof line, "Not enough memory (%s, %ld bytes).", name,
+                      static_cast<long>(e.length));
         fatal_line(line);
     }
     if (read_at(store.file, e.data_offset, block, e.length) != e.length) {

@@ -8,7 +8,8 @@
 namespace {
 
 constexpr uint32_t RING_MASK = SOUND_RING_SIZE - 1;
-constexpr int32_t NUMBER_LIMIT = INT32_MAX;
+// Magnitudes saturate here: the int32 minimum is one further from zero than the maximum.
+constexpr int64_t NUMBER_LIMIT = int64_t{INT32_MAX} + 1;
 
 // The output and the ring it plays. The ring is static: it stays put while the output reads it.
 const SoundDevice *sound_device = nullptr;
@@ -55,7 +56,7 @@ const char *sound_parse_number(const char *p, int32_t base, int32_t *out) {
         value = value * base + digit;
         if (value > NUMBER_LIMIT) value = NUMBER_LIMIT;
     }
-    *out = static_cast<int32_t>(negative ? -value : value);
+    *out = static_cast<int32_t>(negative ? -value : value < INT32_MAX ? value : INT32_MAX);
     return p;
 }
 
@@ -141,6 +142,8 @@ void sound_start_playback() {
 void sound_load_music() {
     if (sound_music_memory) return;
     if (chunk_stored_length("music") < sound_music_length) return;
+    // A soundtrack far longer than any show is streamed rather than held in memory.
+    if (sound_music_length > SOUND_MAX_IN_MEMORY) return;
     uint8_t *block = static_cast<uint8_t *>(std::malloc(sound_music_length > 0 ? sound_music_length : 1));
     if (!block) return;
     if (chunk_read("music", 0, block, sound_music_length) != sound_music_length) {

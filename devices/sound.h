@@ -12,6 +12,8 @@ constexpr int32_t SOUND_RING_SIZE = 65536;
 constexpr int32_t SOUND_LEAD = SOUND_RING_SIZE / 4 * 3;
 constexpr int32_t SOUND_PIECE = 16384;
 constexpr int32_t SOUND_STREAM_TOP_UP = 8192;
+// The longest soundtrack held in memory (about 12.5 minutes); a longer one is streamed.
+constexpr int32_t SOUND_MAX_IN_MEMORY = 16 << 20;
 static_assert((SOUND_RING_SIZE & (SOUND_RING_SIZE - 1)) == 0, "the ring offset is a mask");
 
 // The fields of the BLASTER environment variable.

@@ -301,5 +301,6 @@ void objects_draw_triangle(PackedPixel *dst, const ObjectsScreenVertex &a, const
 }
 
 extern const Effect objects_effect = {
-    EffectKind::OBJECTS, "kw3-objects", objects_precalc,
-    [](double t, PackedPixel *dst, const RenderSettings &) { objects_render(t, dst); }, {"kw_bg"}, nullptr};
+    EffectKind::OBJECTS, "kw3-objects",
+    objects_precalc,     [](double t, PackedPixel *dst, const RenderSettings &) { objects_render(t, dst); },
+    {"kw_bg"},           nullptr};

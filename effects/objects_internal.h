@@ -23,4 +23,3 @@ void objects_reset_depth();
 
 // Entry (row, column) of the environment map, both 0..127. Needs objects_precalc.
 PackedPixel objects_envmap_entry(int32_t row, int32_t column);
-

@@ -215,9 +215,12 @@ int32_t particles_tick_count() {
 }
 
 // The swarm lives on from frame to frame in its own buffer, so the layer gets a copy.
-extern const Effect particles_effect = {EffectKind::PARTICLES, "ulm-particles", particles_precalc,
+extern const Effect particles_effect = {EffectKind::PARTICLES,
+                                        "ulm-particles",
+                                        particles_precalc,
                                         [](double t, PackedPixel *dst, const RenderSettings &) {
                                             particles_render(t);
                                             std::memcpy(dst, particles_buffer, sizeof(LayerBuffer));
                                         },
-                                        {}, restore_particles_snapshot};
+                                        {},
+                                        restore_particles_snapshot};

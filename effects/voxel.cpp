@@ -54,8 +54,8 @@ int32_t voxel_u = 0, voxel_v = 0;
 int32_t voxel_previous_u = 0, voxel_previous_v = 0;
 
 void voxel_load_chunk() {
-    ChunkReader r = chunk_open(
-        "voxel", VOXEL_HEADER_BYTES + VOXEL_MAX_RECORDS * VOXEL_RECORD_BYTES + VOXEL_WAVE_BYTES);
+    ChunkReader r =
+        chunk_open("voxel", VOXEL_HEADER_BYTES + VOXEL_MAX_RECORDS * VOXEL_RECORD_BYTES + VOXEL_WAVE_BYTES);
     int32_t count = chunk_i32(r);
     if (count < 0 || count > VOXEL_MAX_RECORDS) chunk_bad_data(r);
     voxel_record_count = count;
@@ -216,5 +216,9 @@ void voxel_render(double t, PackedPixel *dst) {
 }
 
 extern const Effect voxel_effect = {
-    EffectKind::VOXEL, "dov-voxel", voxel_precalc,
-    [](double t, PackedPixel *dst, const RenderSettings &) { voxel_render(t, dst); }, {}, nullptr};
+    EffectKind::VOXEL,
+    "dov-voxel",
+    voxel_precalc,
+    [](double t, PackedPixel *dst, const RenderSettings &) { voxel_render(t, dst); },
+    {},
+    nullptr};

@@ -25,7 +25,8 @@ const TimelineEntry *find_entry(const TimelineEntry *track, int count, double t)
 
 void render_entry(const TimelineEntry *entry, double t, PackedPixel *dst, const RenderSettings &settings) {
     // A kind the program has no effect for leaves dst as it was.
-    if (const Effect *e = effect_for_kind(entry->kind)) e->render(t - entry->start + entry->offset, dst, settings);
+    if (const Effect *e = effect_for_kind(entry->kind))
+        e->render(t - entry->start + entry->offset, dst, settings);
 }
 
 int crossfade_weight(const TimelineEntry *e, double t) {

@@ -15,7 +15,9 @@ constexpr uint32_t LANE_CARRY_MASK = 0x10040100u;
 constexpr uint32_t LANES_RED_BLUE_MASK = 0x3FF003FFu;
 constexpr uint32_t LANE_GREEN_MASK = 0x000FFC00u;
 
-constexpr PackedPixel pack_lanes(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 10) | (b << 20); }
+constexpr PackedPixel pack_lanes(uint32_t r, uint32_t g, uint32_t b) {
+    return r | (g << 10) | (b << 20);
+}
 
 // Per-lane min(255, a + b) of two clean pixels, without unpacking. The result is clean.
 inline PackedPixel saturating_add(PackedPixel a, PackedPixel b) {

@@ -22,11 +22,13 @@ constexpr double TITLE_VALUE_LIMIT = 1048576.0;
 // The tallest title image and the longest typed block a chunk may hold: what bounds the chunks.
 constexpr int32_t TITLE_MAX_IMAGE_ROWS = 1024;
 constexpr int32_t TYPER_MAX_GLYPHS = 4096;
-constexpr int64_t TEXTS_MAX_BYTES = 4 + MAX_TEXT_SPRITES * (TEXT_SPRITE_HEAD_SIZE + int64_t{SCREEN_PIXELS} * 4);
+constexpr int64_t TEXTS_MAX_BYTES =
+    4 + MAX_TEXT_SPRITES * (TEXT_SPRITE_HEAD_SIZE + int64_t{SCREEN_PIXELS} * 4);
 constexpr int64_t IMAGES_MAX_BYTES =
     4 + MAX_TITLE_IMAGES * (TITLE_IMAGE_HEAD_SIZE + int64_t{SCREEN_WIDTH} * TITLE_MAX_IMAGE_ROWS * 4);
 constexpr int64_t TYPERS_MAX_BYTES =
-    4 + MAX_TYPERS * (TYPER_HEAD_SIZE + int64_t{TYPER_MAX_GLYPHS} * TYPER_GLYPH_SIZE + int64_t{SCREEN_PIXELS} * 4);
+    4 + MAX_TYPERS *
+            (TYPER_HEAD_SIZE + int64_t{TYPER_MAX_GLYPHS} * TYPER_GLYPH_SIZE + int64_t{SCREEN_PIXELS} * 4);
 
 struct TextSprite {
     double start;    // demo seconds at which the window opens

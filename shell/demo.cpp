@@ -19,7 +19,6 @@ constexpr double WRAP_GUARD = 0.001;
 constexpr double DETAIL_REDUCE_ABOVE = 1.0 / 12.0;
 constexpr double DETAIL_RESTORE_BELOW = 0.05;
 
-
 void discard_keys() {
     while (read_key() != KEY_NONE) {
     }
@@ -54,10 +53,10 @@ bool open_archive(const char *argv0) {
 
 bool write_play_report(const PlayStatistics &st, bool sound_on) {
     char line[160];
-    const int n = std::snprintf(line, sizeof line,
-                                "%d frames, demo time %.2f s, wall %.2f s, sound %d (in memory %d), laps %ld\n",
-                                st.frames, st.demo_time, st.wall, sound_on ? 1 : 0, sound_on ? sound_in_memory() : 0,
-                                static_cast<long>(st.lap_index) + st.restarts);
+    const int n = std::snprintf(
+        line, sizeof line, "%d frames, demo time %.2f s, wall %.2f s, sound %d (in memory %d), laps %ld\n",
+        st.frames, st.demo_time, st.wall, sound_on ? 1 : 0, sound_on ? sound_in_memory() : 0,
+        static_cast<long>(st.lap_index) + st.restarts);
     return write_report_file("PLAY.TXT", line, static_cast<size_t>(n));
 }
 

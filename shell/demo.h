@@ -34,7 +34,8 @@ using FrameRenderer = void (*)(double t, int *current_palette, bool vsync, const
 
 // Plays the show until it ends, Esc or the run-time limit. options.loop and options.vsync are
 // toggled by the keys L and V; the detail passed to render follows the frame time unless the
-// options fix it. With sound_on the audio clock drives it and laps restart the soundtrack. Returns the statistics with wall already computed.
+// options fix it. With sound_on the audio clock drives it and laps restart the soundtrack. Returns the
+// statistics with wall already computed.
 PlayStatistics run_demo_loop(Options &options, bool sound_on, FrameRenderer render);
 
 // The whole program: argv[0] names the executable whose archive holds the data. Returns the

@@ -21,10 +21,18 @@ constexpr double PROF_TIMES[TIMELINE_ENTRIES] = {20.2,    30.05,   40.1333,  50.
 constexpr int BENCH_WINDOWS = 12;
 constexpr double BENCH_TIMES[BENCH_WINDOWS] = {3.0,  21.0, 30.1, 32.0, 42.0,  52.0,
                                                62.0, 72.0, 82.0, 92.0, 100.1, 103.0};
-const char *const BENCH_LABELS[BENCH_WINDOWS] = {
-    "titles",           "voxel + ifs",         "crossfades (4 fx)",       "objects + particles",
-    "nebula + fire clouds", "dice + flare",    "sky + polar voxel",       "room + glenz",
-    "maruroom + tebbo tunnel", "sphere + leaf tunnel", "xfade sphere>twister", "twister + titles"};
+const char *const BENCH_LABELS[BENCH_WINDOWS] = {"titles",
+                                                 "voxel + ifs",
+                                                 "crossfades (4 fx)",
+                                                 "objects + particles",
+                                                 "nebula + fire clouds",
+                                                 "dice + flare",
+                                                 "sky + polar voxel",
+                                                 "room + glenz",
+                                                 "maruroom + tebbo tunnel",
+                                                 "sphere + leaf tunnel",
+                                                 "xfade sphere>twister",
+                                                 "twister + titles"};
 
 // Where a shot's pre-roll draws: nothing of the frame may depend on it.
 LayerBuffer preroll_sink;
@@ -54,7 +62,8 @@ void preroll_stateful_effects(double t, const RenderSettings &settings) {
         const Effect *effect = effect_for_kind(e.kind);
         if (!effect || !effect->lap_reset) continue;
         const bool last_of_track = i == TRACK_A_COUNT - 1 || i == TIMELINE_ENTRIES - 1;
-        const double end = last_of_track ? e.start + e.duration : TIMELINE[i + 1].start + TIMELINE[i + 1].fade;
+        const double end =
+            last_of_track ? e.start + e.duration : TIMELINE[i + 1].start + TIMELINE[i + 1].fade;
         if (!(e.start < t && t < end)) continue;
         for (double s = e.start; s < t - 0.000001; s += TOOL_STEP)
             effect->render(s - e.start + e.offset, preroll_sink, settings);

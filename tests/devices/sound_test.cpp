@@ -136,7 +136,9 @@ TEST_F(SoundTest, BlasterFields) {
         {"D-1", false, 0x220, 5, -1},      // a negative channel
         {"D", true, 0x220, 5, 0},          // a letter without a number reads 0
         {"D99999999999999999999", false, 0x220, 5, INT32_MAX},
-        {"A fffffffffffff I-99999999999", true, 0, INT32_MIN + 1, 1},
+        {"A fffffffffffff I-99999999999", true, 0, INT32_MIN, 1},
+        {"D-2147483648", false, 0x220, 5, INT32_MIN}, // the int32 minimum itself
+        {"I2147483648", true, 0x220, INT32_MAX, 1},
     };
     for (const Case &c : cases) {
         BlasterSettings s;
@@ -255,6 +257,34 @@ TEST_F(SoundTest, EndOfTheSoundtrackIsSilenceAndTheClockRuns) {
     sound_clock();
     EXPECT_EQ(ring_at(length - 1), music[length - 1]);
     EXPECT_EQ(ring_at(length), SOUND_SILENCE);
+}
+
+TEST_F(SoundTest, StreamsASoundtrackTooLongToHoldInMemory) {
+    // A sparse file: the chunk's bytes are really there (as zeros) but never written.
+    Bytes head = archive_build({{"pal", Bytes(16, 1)}});
+    head.resize(head.size() - ARCHIVE_TRAILER_SIZE);
+    const uint32_t length = SOUND_MAX_IN_MEMORY + 1;
+    Bytes music_head(16, 0);
+    std::memcpy(music_head.data(), "music", 5);
+    put_i32(music_head, static_cast<int32_t>(length));
+    head.insert(head.end(), music_head.begin(), music_head.end());
+    const std::string path = dir + "/long.q9";
+    ASSERT_TRUE(write_bytes(path, head));
+    Bytes trailer;
+    put_i32(trailer, static_cast<int32_t>(head.size() + length));
+    trailer.insert(trailer.end(), {'Q', '9', 'D', 'A', 'T', 'A', 0, 0});
+    FILE *f = std::fopen(path.c_str(), "r+b");
+    ASSERT_TRUE(f);
+    ASSERT_EQ(fseeko(f, static_cast<off_t>(head.size() + length), SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite(trailer.data(), 1, trailer.size(), f), trailer.size());
+    std::fclose(f);
+    ASSERT_TRUE(archive_open(path.c_str()));
+    ASSERT_EQ(chunk_stored_length("music"), static_cast<int32_t>(length));
+
+    ASSERT_TRUE(sound_detect());
+    sound_start();
+    EXPECT_EQ(sound_in_memory(), 0);
+    EXPECT_EQ(ring_at(0), 0);
 }
 
 TEST_F(SoundTest, StreamsWhenTheFileHoldsLessThanTheChunkClaims) {

@@ -22,7 +22,8 @@ constexpr int GUARD_WORDS = 4096;
 
 // A layer with guard words on both sides, all filled with a poison value.
 struct GuardedLayer {
-    explicit GuardedLayer(PackedPixel poison) : words(SCREEN_PIXELS + 2 * GUARD_WORDS, poison), poison(poison) {}
+    explicit GuardedLayer(PackedPixel poison)
+        : words(SCREEN_PIXELS + 2 * GUARD_WORDS, poison), poison(poison) {}
     PackedPixel *layer() { return words.data() + GUARD_WORDS; }
     std::vector<PackedPixel> words;
     PackedPixel poison;

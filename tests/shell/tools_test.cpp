@@ -66,10 +66,18 @@ TEST_F(ToolsTest, ProfileHasARowPerEntryAndStage) {
 
 TEST_F(ToolsTest, BenchmarkHasARowPerWindow) {
     ASSERT_TRUE(write_benchmark(RenderSettings{}, 0.002));
-    const char *windows[] = {"titles",       "voxel + ifs",          "crossfades (4 fx)",
-                             "objects + particles", "nebula + fire clouds", "dice + flare",
-                             "sky + polar voxel",   "room + glenz",         "maruroom + tebbo tunnel",
-                             "sphere + leaf tunnel", "xfade sphere>twister", "twister + titles"};
+    const char *windows[] = {"titles",
+                             "voxel + ifs",
+                             "crossfades (4 fx)",
+                             "objects + particles",
+                             "nebula + fire clouds",
+                             "dice + flare",
+                             "sky + polar voxel",
+                             "room + glenz",
+                             "maruroom + tebbo tunnel",
+                             "sphere + leaf tunnel",
+                             "xfade sphere>twister",
+                             "twister + titles"};
     std::vector<std::string> rows = lines_of(dir + "/BENCH.TXT");
     ASSERT_EQ(rows.size(), 12u);
     for (size_t i = 0; i < rows.size(); ++i) {

@@ -2,18 +2,24 @@
 #include "tests/support/fixtures.h"
 #include "archive/archive.h"
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 #include <fstream>
 #include <iterator>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
-// Every directory a test made, removed with everything in it when the test program ends.
+// Every directory a test made, removed with everything in it when the test program ends (not
+// when a death test's child process exits: the parent still uses them).
 struct TempDirs {
     std::vector<std::string> made;
+    pid_t owner = getpid();
     ~TempDirs() {
+        if (getpid() != owner) return;
         std::error_code ignored;
         for (const std::string &dir : made) std::filesystem::remove_all(dir, ignored);
     }
@@ -43,6 +49,27 @@ bool read_bytes(const std::string &path, Bytes &out) {
 bool open_test_archive(const std::vector<ChunkData> &chunks) {
     std::string path = make_temp_dir() + "/test.q9";
     return write_bytes(path, archive_build(chunks)) && archive_open(path.c_str());
+}
+
+bool write_sparse_archive(const std::string &path, const std::vector<ChunkData> &before, const char *name,
+                          uint32_t length, const Bytes &data) {
+    Bytes head = archive_build(before);
+    head.resize(head.size() - ARCHIVE_TRAILER_SIZE);
+    const size_t at = head.size();
+    head.resize(at + 16, 0);
+    std::memcpy(head.data() + at, name, std::min<size_t>(std::strlen(name), 16));
+    put_i32(head, static_cast<int32_t>(length));
+    head.insert(head.end(), data.begin(), data.end());
+    Bytes trailer;
+    const int64_t end = static_cast<int64_t>(at) + 20 + length;
+    put_i32(trailer, static_cast<int32_t>(static_cast<uint32_t>(end)));
+    trailer.insert(trailer.end(), {'Q', '9', 'D', 'A', 'T', 'A', 0, 0});
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(head.data(), 1, head.size(), f) == head.size() &&
+              fseeko(f, static_cast<off_t>(end), SEEK_SET) == 0 &&
+              std::fwrite(trailer.data(), 1, trailer.size(), f) == trailer.size();
+    return std::fclose(f) == 0 && ok;
 }
 
 static std::string slurp(const std::string &path) {

@@ -14,6 +14,11 @@ bool read_bytes(const std::string &path, Bytes &out);
 // Writes an archive of the given chunks to a fresh temporary file and opens it.
 bool open_test_archive(const std::vector<ChunkData> &chunks);
 
+// Writes an archive at path holding the chunks before, then chunk name of length bytes of which
+// only the first data.size() are written: the rest is a hole of zeros that takes no disk space.
+bool write_sparse_archive(const std::string &path, const std::vector<ChunkData> &before, const char *name,
+                          uint32_t length, const Bytes &data);
+
 struct ProgramRun {
     int status = -1; // exit status, or -1 when it did not exit normally
     std::string out; // standard output

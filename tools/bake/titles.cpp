@@ -275,7 +275,8 @@ Bytes bake_images() {
     };
     const ImageRecord images[2] = {
         {0.0, sixtieths(first_text_frame()), 100, 100, 0, 0, 64, 0, LOGO_PICTURE_WIDTH, LOGO_PICTURE_HEIGHT},
-        {sixtieths(EMBLEM_DROP_FRAME), sixtieths(EMBLEM_END_FRAME), 70, 70, 1, 1, 11, 18, LOGO_EMBLEM_WIDTH, LOGO_EMBLEM_HEIGHT},
+        {sixtieths(EMBLEM_DROP_FRAME), sixtieths(EMBLEM_END_FRAME), 70, 70, 1, 1, 11, 18, LOGO_EMBLEM_WIDTH,
+         LOGO_EMBLEM_HEIGHT},
     };
     const std::vector<uint32_t> pixels[2] = {logo_title_picture(), logo_emblem()};
     for (int32_t i = 0; i < 2; ++i) {
