@@ -1,5 +1,5 @@
 // The device operations over the selected backend, and the null backend (no window, no keys).
-#include "devices/display.h"
+#include "devices/display_internal.h"
 #include <chrono>
 #include <cstdio>
 #include <cstring>

@@ -34,7 +34,8 @@ struct DisplayBackend {
 void devices_select(const DisplayBackend *backend);
 const DisplayBackend *devices_current();
 
-// The null backend: no window, a monotonic clock, no keys. See also the test controls below.
+// The null backend: no window, a monotonic clock, no keys (tests drive its clock through
+// devices/display_internal.h).
 const DisplayBackend *null_display_backend();
 
 // Mode 0x13 shows a cleared 320x200 palettised screen; mode 3 gives back the text screen.
@@ -58,8 +59,3 @@ int read_key();
 
 // Called by backends (and tests) to queue a character code.
 void devices_push_key(int code);
-
-// Test control of the null backend: a driven clock that starts at start and advances by step
-// seconds at every reading (step 0 freezes it).
-void null_clock_drive(double start, double step);
-void null_clock_release(); // back to the real monotonic clock

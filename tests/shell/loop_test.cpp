@@ -1,5 +1,5 @@
 // The demo loop driven by a test clock and key queue: end, limit, keys, pause, laps, detail.
-#include "devices/display.h"
+#include "devices/display_internal.h"
 #include "pipeline/timeline.h"
 #include "shell/demo.h"
 #include <gtest/gtest.h>
