@@ -1,10 +1,16 @@
 // The build-time baker: writes the archive, or appends an archive to the program.
 #include "tools/bake/bake.h"
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
+
+void bake_fail(const char *what, const char *detail) {
+    std::fprintf(stderr, "skaldo_bake: %s %s\n", what, detail);
+    std::exit(1);
+}
 
 namespace {
 
@@ -31,24 +37,16 @@ int bake_archive(const char *out_path) {
     chunks.push_back({"kw_bg", bake_kw_bg()});
     chunks.push_back({"voxel", bake_voxel()});
     chunks.push_back({"music", bake_music()});
-    if (!write_file(out_path, archive_build(chunks))) {
-        std::fprintf(stderr, "skaldo_bake: cannot write %s\n", out_path);
-        return 1;
-    }
+    if (!write_file(out_path, archive_build(chunks))) bake_fail("cannot write", out_path);
     return 0;
 }
 
 int join(const char *exe_path, const char *archive_path, const char *out_path) {
     Bytes exe, archive;
-    if (!read_file(exe_path, exe) || !read_file(archive_path, archive)) {
-        std::fprintf(stderr, "skaldo_bake: cannot read %s or %s\n", exe_path, archive_path);
-        return 1;
-    }
+    if (!read_file(exe_path, exe)) bake_fail("cannot read", exe_path);
+    if (!read_file(archive_path, archive)) bake_fail("cannot read", archive_path);
     exe.insert(exe.end(), archive.begin(), archive.end());
-    if (!write_file(out_path, exe)) {
-        std::fprintf(stderr, "skaldo_bake: cannot write %s\n", out_path);
-        return 1;
-    }
+    if (!write_file(out_path, exe)) bake_fail("cannot write", out_path);
     chmod(out_path, 0755);
     return 0;
 }

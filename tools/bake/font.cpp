@@ -1,5 +1,6 @@
 // Rasterises lines of type from the DejaVu faces with FreeType into coverage maps for the baker.
 #include "tools/bake/font.h"
+#include "tools/bake/bake.h"
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,15 +20,10 @@ static const char *const font_files[BAKE_FACE_COUNT] = {
 static FT_Library font_library;
 static FT_Face font_faces[BAKE_FACE_COUNT];
 
-[[noreturn]] static void font_fail(const char *what, const char *detail) {
-    std::fprintf(stderr, "skaldo_bake: %s %s\n", what, detail);
-    std::exit(1);
-}
-
 static FT_Face font_face(BakeFace face) {
-    if (!font_library && FT_Init_FreeType(&font_library)) font_fail("cannot start FreeType", "");
+    if (!font_library && FT_Init_FreeType(&font_library)) bake_fail("cannot start FreeType", "");
     if (!font_faces[face] && FT_New_Face(font_library, font_files[face], 0, &font_faces[face]))
-        font_fail("cannot open font", font_files[face]);
+        bake_fail("cannot open font", font_files[face]);
     return font_faces[face];
 }
 
@@ -67,7 +63,7 @@ double font_set_line(CoverageMap *map, const TypeSetting &setting, const char *t
                      double baseline, std::vector<double> *pens) {
     FT_Face face = font_face(setting.face);
     if (FT_Set_Char_Size(face, 0, font_to_26_6(setting.pixel_size), 72, 72))
-        font_fail("cannot size font", font_files[setting.face]);
+        bake_fail("cannot size font", font_files[setting.face]);
     FT_Int32 load = setting.hinted ? FT_LOAD_NO_BITMAP : FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING;
     FT_Matrix matrix = {static_cast<FT_Fixed>(std::lround(setting.xx * 65536.0)),
                         static_cast<FT_Fixed>(std::lround(setting.xy * 65536.0)),
@@ -81,7 +77,7 @@ double font_set_line(CoverageMap *map, const TypeSetting &setting, const char *t
         FT_UInt index = FT_Get_Char_Index(face, static_cast<unsigned char>(*c));
         if (index == 0) {
             char name[2] = {*c, 0};
-            font_fail("no glyph for", name);
+            bake_fail("no glyph for", name);
         }
         if (previous && FT_HAS_KERNING(face)) {
             FT_Vector kern;
@@ -90,7 +86,7 @@ double font_set_line(CoverageMap *map, const TypeSetting &setting, const char *t
                 pen += kern.x / 64.0 * setting.xx;
         }
         if (pens) pens->push_back(pen);
-        if (FT_Load_Glyph(face, index, load)) font_fail("cannot load glyph of", font_files[setting.face]);
+        if (FT_Load_Glyph(face, index, load)) bake_fail("cannot load glyph of", font_files[setting.face]);
         FT_GlyphSlot slot = face->glyph;
         if (map && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
             FT_Outline *outline = &slot->outline;
@@ -104,7 +100,7 @@ double font_set_line(CoverageMap *map, const TypeSetting &setting, const char *t
             params.gray_spans = font_spans;
             params.user = &target;
             params.clip_box = {0, 0, map->width, map->height};
-            if (FT_Outline_Render(font_library, outline, &params)) font_fail("cannot render", text);
+            if (FT_Outline_Render(font_library, outline, &params)) bake_fail("cannot render", text);
         }
         // Hinted advances are whole pixels; unhinted ones keep their fraction.
         double advance =

@@ -1,5 +1,6 @@
 // Paints the title picture and the emblem: chrome lettering over an aurora, mountains and a fjord.
 #include "tools/bake/logo.h"
+#include "tools/bake/bake.h"
 #include "tools/bake/font.h"
 #include <algorithm>
 #include <cmath>
@@ -408,10 +409,7 @@ Lettering set_lettering(int32_t width, int32_t height, const TypeSetting &final_
     CoverageMap probe = coverage_make(width * LOGO_SUPER * 2, height * LOGO_SUPER);
     font_set_line(&probe, s, text, width * LOGO_SUPER * 0.5, baseline * LOGO_SUPER, nullptr);
     int32_t x0, y0, x1, y1;
-    if (!coverage_bounds(probe, &x0, &y0, &x1, &y1)) {
-        std::fprintf(stderr, "skaldo_bake: empty lettering\n");
-        std::exit(1);
-    }
+    if (!coverage_bounds(probe, &x0, &y0, &x1, &y1)) bake_fail("empty lettering", text);
     double shift = cx * LOGO_SUPER - (x0 + x1) * 0.5;
     font_set_line(&l.mask, s, text, width * LOGO_SUPER * 0.5 + shift, baseline * LOGO_SUPER, nullptr);
     l.inside = distance_field(l.mask, true);
@@ -513,9 +511,7 @@ std::vector<uint8_t> logo_chrome_type(int32_t width, int32_t height, const char 
             a /= LOGO_SUPER * LOGO_SUPER;
             // Coverage reaching the sprite's border would be cut off: the line does not fit.
             if (a > 0.004 && (x == 0 || y == 0 || x == width - 1 || y == height - 1)) {
-                std::fprintf(stderr, "skaldo_bake: chrome type leaves its %dx%d sprite at (%d, %d): %s\n",
-                             width, height, x, y, text);
-                std::exit(1);
+                bake_fail("chrome type leaves its sprite:", text);
             }
             if (a <= 0) continue;
             uint8_t *px = out.data() +

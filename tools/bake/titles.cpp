@@ -16,11 +16,6 @@ double sixtieths(int32_t n) {
     return n / 60.0;
 }
 
-[[noreturn]] void titles_bake_fail(const char *what, const char *detail) {
-    std::fprintf(stderr, "skaldo_bake: %s %s\n", what, detail);
-    std::exit(1);
-}
-
 // Light letters with a dark navy rim; the cursor of the typed blocks shares their ice blue.
 const TypeColours ICE = {{255, 255, 255}, {150, 212, 255}, {6, 8, 34}};
 
@@ -70,7 +65,7 @@ void line_ink(const TypeSetting &setting, const char *text, int32_t *x0, int32_t
     CoverageMap probe = coverage_make(512, 96);
     font_set_line(&probe, setting, text, pad, 72, nullptr);
     int32_t y0, y1;
-    if (!coverage_bounds(probe, x0, &y0, x1, &y1)) titles_bake_fail("empty line", text);
+    if (!coverage_bounds(probe, x0, &y0, x1, &y1)) bake_fail("empty line", text);
     *x0 -= pad;
     *x1 -= pad;
 }
@@ -195,13 +190,13 @@ void put_typer(Bytes &out, const TyperRecord &r) {
     std::vector<TypeLine> lines;
     int32_t glyphs = 1;
     for (int32_t n = 0; n < r.line_count; ++n) {
-        if (!r.lines[n]) titles_bake_fail("typed block short of lines", r.lines[0]);
+        if (!r.lines[n]) bake_fail("typed block short of lines", r.lines[0]);
         double baseline = TYPER_LINE_TOP + n * TYPER_LINE_HEIGHT + TYPER_BASELINE - row_shift;
         // Pen one column in, so the rim of a letter without side bearing stays in the sprite.
         lines.push_back(TypeLine{r.lines[n], text_setting(TYPER_PIXEL_SIZE), 1, baseline});
         glyphs += static_cast<int32_t>(std::strlen(r.lines[n]));
     }
-    if (glyphs != r.glyph_count) titles_bake_fail("typed block does not fit its glyph count:", r.lines[0]);
+    if (glyphs != r.glyph_count) bake_fail("typed block does not fit its glyph count:", r.lines[0]);
     std::vector<std::vector<double>> pens;
     RgbaSprite sprite = type_block(r.width, r.height, lines, ICE, false, &pens);
 

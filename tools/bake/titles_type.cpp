@@ -1,5 +1,6 @@
 // Composes text sprites: FreeType coverage graded into light letters over a dark rim and shadow.
 #include "tools/bake/titles_type.h"
+#include "tools/bake/bake.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -77,9 +78,8 @@ RgbaSprite type_block(int32_t width, int32_t height, const std::vector<TypeLine>
             bool inside = x >= 0 && y >= 0 && x < width && y < height;
             if (!inside) {
                 if (rim > 0 || drop > 0) {
-                    std::fprintf(stderr, "skaldo_bake: type leaves its %dx%d sprite at (%d, %d)\n", width,
-                                 height, x, y);
-                    std::exit(1);
+                    bake_fail("type leaves its sprite at its",
+                              y < 0 || y >= height ? "top or bottom" : "sides");
                 }
                 continue;
             }
