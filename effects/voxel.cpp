@@ -10,18 +10,13 @@
 namespace {
 
 constexpr int32_t VOXEL_SINE_SIZE = 1024;
-constexpr int32_t VOXEL_WAVE_SIZE = 1024;
 constexpr int32_t VOXEL_PROFILE_SIZE = 32768;
 constexpr int32_t VOXEL_COLUMNS = 160;
 constexpr int32_t VOXEL_ROWS = 200;
 constexpr int32_t VOXEL_VIEW_TOP = 60;     // first cast row shown
 constexpr int32_t VOXEL_VIEW_ROWS = 140;   // cast rows shown
 constexpr int32_t VOXEL_SCREEN_TOP = 52;   // screen row of the first shown row
-constexpr int32_t VOXEL_HEADER_BYTES = 8;  // record count and initial slope
-constexpr int32_t VOXEL_RECORD_BYTES = 16; // distance, step, base, shade
-constexpr int32_t VOXEL_WAVE_BYTES = VOXEL_WAVE_SIZE * 2;
-constexpr int32_t VOXEL_SLOPE_STEP = 2560;  // slope gained per drawn row (16.16)
-constexpr int32_t VOXEL_MAX_RECORDS = 4096; // the shipped chunk has 128; more is refused as bad data
+constexpr int32_t VOXEL_SLOPE_STEP = 2560; // slope gained per drawn row (16.16)
 // Camera replays beyond this many steps (about 479,000 s of local time) stop there, so the turn
 // accumulator and the phase stay far inside 32 bits whatever time the caller passes.
 constexpr int32_t VOXEL_MAX_STEP = 1 << 24;
@@ -54,8 +49,7 @@ int32_t voxel_u = 0, voxel_v = 0;
 int32_t voxel_previous_u = 0, voxel_previous_v = 0;
 
 void voxel_load_chunk() {
-    ChunkReader r =
-        chunk_open("voxel", VOXEL_HEADER_BYTES + VOXEL_MAX_RECORDS * VOXEL_RECORD_BYTES + VOXEL_WAVE_BYTES);
+    ChunkReader r = chunk_open("voxel", VOXEL_MAX_BYTES);
     int32_t count = chunk_i32(r);
     if (count < 0 || count > VOXEL_MAX_RECORDS) chunk_bad_data(r);
     voxel_record_count = count;

@@ -2,6 +2,16 @@
 #pragma once
 #include "pipeline/effect_table.h"
 
+// The chunk "voxel": int32 record count, int32 initial slope, the records (int32 distance, step,
+// base, shade), then the wave table of VOXEL_WAVE_SIZE int16.
+constexpr int32_t VOXEL_WAVE_SIZE = 1024;
+constexpr int32_t VOXEL_HEADER_BYTES = 8;
+constexpr int32_t VOXEL_RECORD_BYTES = 16;
+constexpr int32_t VOXEL_WAVE_BYTES = VOXEL_WAVE_SIZE * 2;
+constexpr int32_t VOXEL_MAX_RECORDS = 4096; // the shipped chunk has 128; more is refused as bad data
+constexpr int64_t VOXEL_MAX_BYTES =
+    VOXEL_HEADER_BYTES + VOXEL_MAX_RECORDS * VOXEL_RECORD_BYTES + VOXEL_WAVE_BYTES;
+
 // Builds the tables and reads the chunk "voxel" (fatal when bad); overwrites every pixel of dst.
 void voxel_precalc();
 void voxel_render(double t, PackedPixel *dst);

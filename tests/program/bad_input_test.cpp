@@ -33,7 +33,7 @@ TEST_F(BadInput, ChunksLongerThanTheirFormatCanNeedAreRefused) {
         {"images", IMAGES_MAX_BYTES, {}, load_title_assets},
         {"typers", TYPERS_MAX_BYTES, {{"images", no_records}}, load_title_assets},
         {"kw_bg", 65536, {}, objects_precalc},
-        {"voxel", 8 + 4096 * 16 + 2048, {}, voxel_precalc},
+        {"voxel", VOXEL_MAX_BYTES, {}, voxel_precalc},
     };
     for (const auto &c : cases) {
         const std::string path = dir + "/" + c.name + ".q9";

@@ -1,5 +1,6 @@
 // The title chunks: the opening and closing text sprites, the typed invitation and the pictures.
 #include "tools/bake/bake.h"
+#include "pipeline/titles.h"
 #include "tools/bake/logo.h"
 #include "tools/bake/show_times.h"
 #include "tools/bake/titles_type.h"
@@ -200,6 +201,7 @@ void put_typer(Bytes &out, const TyperRecord &r) {
     std::vector<std::vector<double>> pens;
     RgbaSprite sprite = type_block(r.width, r.height, lines, ICE, false, &pens);
 
+    const size_t at = out.size();
     put_f64(out, r.start);
     put_f64(out, r.end - r.start);
     put_f64(out, 12.0); // glyph rate
@@ -207,8 +209,8 @@ void put_typer(Bytes &out, const TyperRecord &r) {
     put_f64(out, r.origin_x);
     put_f64(out, r.origin_y);
     put_i32(out, 19); // cursor size
-    put_i32(out, 0);  // block cursor
-    put_i32(out, 1);  // new glyphs flash
+    put_i32(out, CURSOR_BLOCK);
+    put_i32(out, 1); // new glyphs flash
     put_i32(out, TYPER_LINE_TOP);
     put_i32(out, TYPER_LINE_HEIGHT);
     put_i32(out, r.line_count);
@@ -220,6 +222,7 @@ void put_typer(Bytes &out, const TyperRecord &r) {
     put_i32(out, r.y);
     put_i32(out, r.width);
     put_i32(out, r.height);
+    if (out.size() - at != TYPER_HEAD_SIZE) bake_fail("typer record of the wrong size", "");
     // Glyph 0: the cursor alone at text x 2.
     put_i32(out, 0);
     put_f32(out, 2.0f);
@@ -242,6 +245,7 @@ Bytes bake_texts() {
     put_i32(out, static_cast<int32_t>(sizeof TEXT_RECORDS / sizeof TEXT_RECORDS[0]));
     for (const TextRecord &r : TEXT_RECORDS) {
         RgbaSprite sprite = text_sprite(r);
+        const size_t at = out.size();
         put_f64(out, r.start);
         put_f64(out, r.end - r.start);
         put_i32(out, r.group);
@@ -249,6 +253,7 @@ Bytes bake_texts() {
         put_i32(out, r.y);
         put_i32(out, r.width);
         put_i32(out, r.height);
+        if (out.size() - at != TEXT_SPRITE_HEAD_SIZE) bake_fail("text record of the wrong size", "");
         put_rgba(out, sprite);
     }
     return out;
@@ -269,13 +274,15 @@ Bytes bake_images() {
         int32_t group, motion, x, y, width, height;
     };
     const ImageRecord images[2] = {
-        {0.0, sixtieths(first_text_frame()), 100, 100, 0, 0, 64, 0, LOGO_PICTURE_WIDTH, LOGO_PICTURE_HEIGHT},
-        {sixtieths(EMBLEM_DROP_FRAME), sixtieths(EMBLEM_END_FRAME), 70, 70, 1, 1, 11, 18, LOGO_EMBLEM_WIDTH,
-         LOGO_EMBLEM_HEIGHT},
+        {0.0, sixtieths(first_text_frame()), 100, 100, 0, IMAGE_FADE, 64, 0, LOGO_PICTURE_WIDTH,
+         LOGO_PICTURE_HEIGHT},
+        {sixtieths(EMBLEM_DROP_FRAME), sixtieths(EMBLEM_END_FRAME), 70, 70, 1, IMAGE_DROP, 11, 18,
+         LOGO_EMBLEM_WIDTH, LOGO_EMBLEM_HEIGHT},
     };
     const std::vector<uint32_t> pixels[2] = {logo_title_picture(), logo_emblem()};
     for (int32_t i = 0; i < 2; ++i) {
         const ImageRecord &m = images[i];
+        const size_t at = out.size();
         put_f64(out, m.start);
         put_f64(out, m.end - m.start);
         put_f64(out, 0.6); // fade in
@@ -289,6 +296,7 @@ Bytes bake_images() {
         put_i32(out, m.y);
         put_i32(out, m.width);
         put_i32(out, m.height);
+        if (out.size() - at != TITLE_IMAGE_HEAD_SIZE) bake_fail("image record of the wrong size", "");
         for (uint32_t word : pixels[i]) put_i32(out, static_cast<int32_t>(word));
     }
     return out;

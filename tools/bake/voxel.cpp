@@ -1,5 +1,6 @@
 // The Voxel chunk: the ray's sampling steps with base height and shading, and the wave table of the hills.
 #include "tools/bake/bake.h"
+#include "effects/voxel_internal.h"
 #include <cmath>
 #include <cstdint>
 
@@ -8,7 +9,6 @@ namespace {
 constexpr int32_t VOXEL_RECORDS = 128;
 constexpr int32_t VOXEL_NEAR_RECORDS = 64; // records sampled every unit; the rest every two
 constexpr int32_t VOXEL_INITIAL_SLOPE = -130 * 2560;
-constexpr int32_t VOXEL_WAVE_SIZE = 1024;
 constexpr int32_t VOXEL_WAVE_LOW = -232;
 constexpr int32_t VOXEL_WAVE_HIGH = 262;
 constexpr int32_t VOXEL_BASE_NEAR = -256;
