@@ -39,7 +39,7 @@ double null_clock() {
 void null_pump() {}
 
 const DisplayBackend NULL_BACKEND = {"null",     null_set_mode, null_wait_retrace, null_show,
-                                     null_clock, false,         null_pump};
+                                     null_clock, false,         null_pump,         nullptr};
 const DisplayBackend *backend = &NULL_BACKEND;
 
 } // namespace
@@ -93,6 +93,10 @@ void set_timer_mode(int) {}
 
 double read_timer_clock() {
     return backend->clock();
+}
+
+void set_window_icon(const uint32_t *argb, int width, int height) {
+    if (backend->set_icon) backend->set_icon(argb, width, height);
 }
 
 void devices_push_key(int code) {

@@ -11,6 +11,11 @@ constexpr int VIDEO_MODE_TEXT = 3;
 constexpr int KEY_NONE = -1;
 constexpr int KEY_ESC = 27;
 constexpr int KEY_SPACE = 32;
+// Keys without a character: 256 plus the keyboard's scan code, so they meet no character code.
+constexpr int KEY_PAGE_UP = 256 + 73;
+constexpr int KEY_LEFT = 256 + 75;
+constexpr int KEY_RIGHT = 256 + 77;
+constexpr int KEY_PAGE_DOWN = 256 + 81;
 
 // What a platform supplies. The shared layer above it keeps the palette and the shown frame
 // (the "video memory"), so read_palette and the frame read-back are the same on every backend.
@@ -28,6 +33,8 @@ struct DisplayBackend {
     bool has_keyboard;
     // Moves pending input events into the key queue (devices_push_key).
     void (*pump)();
+    // Gives the window an icon of width x height 0xAARRGGBB pixels, row-major (null: no window).
+    void (*set_icon)(const uint32_t *argb, int width, int height);
 };
 
 // Makes backend serve the operations below. Until a backend is selected the null one does.
@@ -54,6 +61,8 @@ const uint8_t *read_shown_frame();
 void set_timer_mode(int mode);
 // Seconds of a monotonic clock; only differences between readings are used.
 double read_timer_clock();
+// Gives the window (if the backend has one) an icon of width x height 0xAARRGGBB pixels.
+void set_window_icon(const uint32_t *argb, int width, int height);
 // The character code of the oldest pending key, removed from the queue; KEY_NONE when none.
 int read_key();
 

@@ -1,6 +1,7 @@
 // The SDL2 window: the 320x200 frame at 4:3 with crisp pixels, keys as character codes.
 #include "devices/sdl_backend.h"
 #include <SDL.h>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -26,6 +27,8 @@ double last_window_update = -1.0;
 // The offscreen and dummy drivers show nothing to anyone and deliver no keys: no window is
 // opened for them (it would only load a GL stack to draw into the void).
 bool renders_nowhere = false;
+bool start_fullscreen = false;
+SDL_Surface *icon = nullptr;
 
 double sdl_clock() {
     static const uint64_t frequency = SDL_GetPerformanceFrequency();
@@ -44,10 +47,51 @@ void close_window() {
     window = nullptr;
 }
 
+// The largest whole multiple of 320x240 within about 80 % of the desktop, at least 640x480.
+void window_size(int *w, int *h) {
+    int k = 2;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        const int fit = std::min(usable.w * 4 / 5 / 320, usable.h * 4 / 5 / 240);
+        if (fit > k) k = fit;
+    }
+    *w = 320 * k;
+    *h = 240 * k;
+}
+
+// Fullscreen on the desktop's own resolution: no change of video mode, black bars around 4:3.
+// The window is also given the desktop's size itself, for window systems (a bare X server) that
+// leave fullscreen to a window manager that is not there.
+void set_fullscreen(bool on) {
+    if (!window) return;
+    const int display = SDL_GetWindowDisplayIndex(window);
+    SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_Rect bounds;
+    if (on && SDL_GetDisplayBounds(display, &bounds) == 0) {
+        SDL_SetWindowPosition(window, bounds.x, bounds.y);
+        SDL_SetWindowSize(window, bounds.w, bounds.h);
+    }
+    if (!on) {
+        int w, h;
+        window_size(&w, &h);
+        SDL_SetWindowSize(window, w, h);
+        SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+    SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
+}
+
+bool is_fullscreen() {
+    return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
 bool open_window() {
-    window = SDL_CreateWindow("SKALDORINE INVITATION", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960,
-                              720, SDL_WINDOW_RESIZABLE);
+    int w, h;
+    window_size(&w, &h);
+    window = SDL_CreateWindow("SKALDORINE INVITATION", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) return false;
+    if (icon) SDL_SetWindowIcon(window, icon);
+    if (start_fullscreen) set_fullscreen(true);
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer) {
@@ -156,8 +200,20 @@ void sdl_pump() {
             if (ev.window.event == SDL_WINDOWEVENT_CLOSE) devices_push_key(KEY_ESC);
             break;
         case SDL_KEYDOWN:
-            // Printable characters arrive as text input; here only the keys without text.
-            if (ev.key.keysym.sym == SDLK_ESCAPE)
+            // Printable characters arrive as text input; here only the keys without text. The
+            // switch to and from fullscreen is the window's own business, not the show's.
+            if (ev.key.keysym.sym == SDLK_F11 ||
+                (ev.key.keysym.sym == SDLK_RETURN && (ev.key.keysym.mod & KMOD_ALT) != 0)) {
+                if (!ev.key.repeat) set_fullscreen(!is_fullscreen());
+            } else if (ev.key.keysym.sym == SDLK_LEFT)
+                devices_push_key(KEY_LEFT);
+            else if (ev.key.keysym.sym == SDLK_RIGHT)
+                devices_push_key(KEY_RIGHT);
+            else if (ev.key.keysym.sym == SDLK_PAGEUP)
+                devices_push_key(KEY_PAGE_UP);
+            else if (ev.key.keysym.sym == SDLK_PAGEDOWN)
+                devices_push_key(KEY_PAGE_DOWN);
+            else if (ev.key.keysym.sym == SDLK_ESCAPE)
                 devices_push_key(KEY_ESC);
             else if (ev.key.keysym.sym == SDLK_RETURN)
                 devices_push_key(13);
@@ -176,11 +232,27 @@ void sdl_pump() {
     }
 }
 
-DisplayBackend SDL_BACKEND = {"sdl", sdl_set_mode, sdl_wait_retrace, sdl_show, sdl_clock, true, sdl_pump};
+void sdl_set_icon(const uint32_t *argb, int width, int height) {
+    if (icon) SDL_FreeSurface(icon);
+    icon = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return;
+    SDL_LockSurface(icon);
+    for (int y = 0; y < height; ++y)
+        SDL_memcpy(static_cast<uint8_t *>(icon->pixels) + y * icon->pitch, argb + y * width,
+                   static_cast<size_t>(width) * 4);
+    SDL_UnlockSurface(icon);
+    if (window) SDL_SetWindowIcon(window, icon);
+}
+
+DisplayBackend SDL_BACKEND = {"sdl",     sdl_set_mode, sdl_wait_retrace, sdl_show,
+                              sdl_clock, true,         sdl_pump,         sdl_set_icon};
 
 } // namespace
 
-const DisplayBackend *sdl_display_backend() {
+const DisplayBackend *sdl_display_backend(bool fullscreen) {
+    start_fullscreen = fullscreen;
+    // The window should be as sharp as the screen: pixels of the drawable, not logical points.
+    SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
     const char *driver = SDL_GetCurrentVideoDriver();
     renders_nowhere = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);

@@ -26,6 +26,8 @@ uint8_t *sound_music_memory = nullptr;
 int32_t sound_source_position = 0;
 uint32_t sound_written = 0;
 uint32_t sound_played = 0;
+// The soundtrack sample the output's count 0 stands for: 0 from a start, elsewhere after a seek.
+int32_t sound_first_sample = 0;
 bool sound_playing = false;
 bool sound_paused = false;
 bool sound_started = false;
@@ -127,8 +129,9 @@ void sound_stop_playback() {
     sound_paused = false;
 }
 
-void sound_start_playback() {
-    sound_source_position = 0;
+void sound_start_playback(int32_t first_sample) {
+    sound_first_sample = first_sample;
+    sound_source_position = first_sample;
     sound_ring_silence(0, SOUND_RING_SIZE);
     sound_written = 0;
     sound_played = 0;
@@ -204,13 +207,21 @@ void sound_start() {
     if (!sound_device_open) return;
     if (sound_started) sound_stop_playback();
     sound_load_music();
-    sound_start_playback();
+    sound_start_playback(0);
     sound_started = true;
+}
+
+void sound_seek(int32_t sample) {
+    if (!sound_device_open || !sound_started) return;
+    const bool paused = sound_paused;
+    sound_stop_playback();
+    sound_start_playback(sample < 0 ? 0 : sample);
+    if (paused) sound_pause(1);
 }
 
 double sound_clock() {
     sound_update_playback();
-    return static_cast<double>(sound_played) / SOUND_RATE;
+    return (static_cast<double>(sound_first_sample) + static_cast<double>(sound_played)) / SOUND_RATE;
 }
 
 void sound_pause(int pause) {

@@ -45,7 +45,12 @@ const char *sound_driver_name();
 // starts playing from sample 0; the clock restarts at 0.
 void sound_start();
 
-// Tops up the ring, then returns the seconds of soundtrack played since the last start.
+// After sound_start: plays on from soundtrack sample (0 and up) at once, paused if it was
+// paused; the clock then reads sample / SOUND_RATE and runs on from there.
+void sound_seek(int32_t sample);
+
+// Tops up the ring, then returns the position of the soundtrack now playing, in seconds: the
+// samples played since the last start or seek, from where that began.
 double sound_clock();
 
 // 1 halts playback and the clock, 0 resumes; repeated calls with the same value do nothing.

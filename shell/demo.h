@@ -17,6 +17,15 @@ void precalculate_all();
 // Puts every stateful effect back where a new lap starts.
 void reset_effects_for_lap();
 
+// Demo seconds between the frames of a run at 15 frames per second: the tools' step.
+constexpr double TOOL_STEP = 0.06666666666666667;
+
+// A stateful effect's picture depends on the frames before it. When t lies inside its entry, or
+// the crossfade out of it, its state is stepped from the entry's start to t as a run at 15 frames
+// per second would step it, from wherever the state stands (after reset_effects_for_lap: as a
+// fresh run). Other effects are left alone.
+void bring_effects_to(double t, const RenderSettings &settings);
+
 // The detail a run starts with: reduced for "/lo", full otherwise.
 int32_t initial_detail(const Options &o);
 

@@ -5,7 +5,10 @@
 #include <cstdio>
 
 int main(int argc, char **argv) {
-    if (const DisplayBackend *sdl = sdl_display_backend()) {
+    const Options o = parse_options(argc, argv);
+    // Help opens nothing: no window, no audio.
+    if (o.help) return skaldo_main(argc, argv);
+    if (const DisplayBackend *sdl = sdl_display_backend(o.fullscreen)) {
         devices_select(sdl);
     } else {
         devices_select(null_display_backend());

@@ -10,9 +10,6 @@
 
 namespace {
 
-// Demo seconds advanced per measured call: a 15 frames per second run.
-constexpr double TOOL_STEP = 0.06666666666666667;
-
 // Where each entry is timed from: its start to four decimals (2 s are added).
 constexpr double PROF_TIMES[TIMELINE_ENTRIES] = {20.2,    30.05,   40.1333,  50.15,   60.2,   70.0667,
                                                  80.2167, 90.1833, 100.0833, 20.2,    30.05,  40.1333,
@@ -34,9 +31,6 @@ const char *const BENCH_LABELS[BENCH_WINDOWS] = {"titles",
                                                  "xfade sphere>twister",
                                                  "twister + titles"};
 
-// Where a shot's pre-roll draws: nothing of the frame may depend on it.
-LayerBuffer preroll_sink;
-
 // Calls step for seconds of wall time (at least once) and appends the time per call.
 template <typename Step> void time_calls(std::string &out, const char *label, double seconds, Step step) {
     double start = read_demo_clock();
@@ -53,23 +47,6 @@ template <typename Step> void time_calls(std::string &out, const char *label, do
     out += line;
 }
 
-// A stateful effect's picture depends on the frames before it. Inside its entry, and the
-// crossfade that follows it, the state is stepped from the entry's start as a run at 15 frames
-// per second would step it, from wherever the state stands.
-void preroll_stateful_effects(double t, const RenderSettings &settings) {
-    for (int i = 0; i < TIMELINE_ENTRIES; ++i) {
-        const TimelineEntry &e = TIMELINE[i];
-        const Effect *effect = effect_for_kind(e.kind);
-        if (!effect || !effect->lap_reset) continue;
-        const bool last_of_track = i == TRACK_A_COUNT - 1 || i == TIMELINE_ENTRIES - 1;
-        const double end =
-            last_of_track ? e.start + e.duration : TIMELINE[i + 1].start + TIMELINE[i + 1].fade;
-        if (!(e.start < t && t < end)) continue;
-        for (double s = e.start; s < t - 0.000001; s += TOOL_STEP)
-            effect->render(s - e.start + e.offset, preroll_sink, settings);
-    }
-}
-
 } // namespace
 
 bool write_report_file(const char *name, const void *bytes, size_t count) {
@@ -81,7 +58,7 @@ bool write_report_file(const char *name, const void *bytes, size_t count) {
 }
 
 bool take_screenshot(double t, const RenderSettings &settings) {
-    preroll_stateful_effects(t, settings);
+    bring_effects_to(t, settings);
     int current_palette = -1;
     render_frame(t, &current_palette, false, settings);
     uint8_t palette[PALETTE_BYTES];

@@ -203,6 +203,31 @@ TEST_F(SoundTest, PauseHaltsOnceAndResumesOnce) {
     EXPECT_EQ(fake.halts, 3);
 }
 
+TEST_F(SoundTest, SeekPlaysOnFromTheSampleAndKeepsAPause) {
+    const int32_t length = 200000;
+    Bytes music = pattern_music(length, 9);
+    open_archive_with(music);
+    ASSERT_TRUE(sound_detect());
+    sound_start();
+    fake.played = 3000;
+    sound_seek(150000);
+    EXPECT_EQ(fake.starts, 2);
+    EXPECT_EQ(sound_clock(), 150000 / SOUND_RATE);
+    EXPECT_EQ(ring_at(0), music[150000]);
+    EXPECT_EQ(ring_at(SOUND_LEAD - 1), music[150000 + SOUND_LEAD - 1]);
+    fake.played = 1000;
+    EXPECT_EQ(sound_clock(), 151000 / SOUND_RATE);
+    // Paused, a seek moves the clock and stays paused; past the end there is silence.
+    sound_pause(1);
+    sound_seek(length - 10);
+    EXPECT_EQ(fake.halts, 2);
+    EXPECT_EQ(sound_clock(), (length - 10) / SOUND_RATE);
+    EXPECT_EQ(ring_at(9), music[length - 1]);
+    EXPECT_EQ(ring_at(10), SOUND_SILENCE);
+    sound_pause(0);
+    EXPECT_EQ(fake.resumes, 1);
+}
+
 TEST_F(SoundTest, LapRestartsFromSampleZeroWithoutReloading) {
     const int32_t length = 150000;
     Bytes first = pattern_music(length, 0);

@@ -171,4 +171,63 @@ TEST_F(LoopTest, FixedDetailIgnoresTheFrameTime) {
     }
 }
 
+TEST_F(LoopTest, StartTimeAndJumpsLandOnExactTimes) {
+    s.keys_at_frame[1] = {KEY_RIGHT};
+    s.keys_at_frame[2] = {KEY_LEFT};
+    s.keys_at_frame[3] = {KEY_PAGE_DOWN};
+    s.keys_at_frame[4] = {KEY_PAGE_UP};
+    s.keys_at_frame[5] = {KEY_PAGE_UP};
+    s.keys_at_frame[6] = {KEY_LEFT};
+    s.keys_at_frame[8] = {KEY_ESC};
+    Options o;
+    o.from = 40.0;
+    PlayStatistics st = play(o, 0.01);
+    ASSERT_EQ(s.times.size(), 8u);
+    EXPECT_EQ(s.times[0], 40.0);
+    EXPECT_EQ(s.times[1], 45.0);
+    EXPECT_EQ(s.times[2], 40.0);
+    EXPECT_EQ(s.times[3], SCENE_BOUNDS[6]); // the next scene: Nebula and Fire clouds
+    EXPECT_EQ(s.times[4], SCENE_BOUNDS[5]); // just past a start: the scene before
+    EXPECT_EQ(s.times[5], SCENE_BOUNDS[4]);
+    EXPECT_EQ(s.times[6], SCENE_BOUNDS[4] - 5.0);
+    EXPECT_GT(s.times[7], s.times[6]);
+    EXPECT_LT(s.times[7], s.times[6] + 0.1);
+    // The jumps are no play time.
+    EXPECT_LT(st.wall, 0.5);
+}
+
+TEST_F(LoopTest, AJumpPastTheEndEndsTheLap) {
+    for (bool loop : {false, true}) {
+        s.times.clear();
+        s.keys_at_frame.clear();
+        s.keys_at_frame[1] = {KEY_RIGHT};
+        s.keys_at_frame[2] = {KEY_ESC};
+        Options o;
+        o.from = 122.0;
+        o.loop = loop;
+        PlayStatistics st = play(o, 0.01);
+        if (!loop) {
+            EXPECT_EQ(st.quit_reason, 0);
+            EXPECT_EQ(s.times.size(), 1u);
+        } else {
+            ASSERT_EQ(s.times.size(), 2u);
+            EXPECT_EQ(s.times[1], 0.0);
+            EXPECT_EQ(st.lap_index, 1);
+        }
+    }
+}
+
+TEST_F(LoopTest, JumpsWhilePausedStayPaused) {
+    s.keys_at_frame[1] = {KEY_SPACE};
+    s.keys_at_frame[2] = {KEY_RIGHT};
+    s.keys_at_frame[5] = {KEY_ESC};
+    Options o;
+    o.from = 10.0;
+    play(o, 0.25);
+    ASSERT_EQ(s.times.size(), 5u);
+    const double paused_at = s.times[1]; // drawn after Space, jumped from after it was drawn
+    EXPECT_GT(paused_at, 10.0);
+    for (int i = 2; i < 5; ++i) EXPECT_EQ(s.times[i], paused_at + 5.0);
+}
+
 } // namespace

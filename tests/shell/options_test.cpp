@@ -53,6 +53,15 @@ TEST(Options, RunFor) {
     }
 }
 
+TEST(Options, FullscreenStartTimeAndHelp) {
+    EXPECT_TRUE(parse({"/FS"}).fullscreen);
+    EXPECT_EQ(parse({"/from", "35.5"}).from, 35.5);
+    EXPECT_EQ(parse({"/from", "soon"}).from, 0.0);
+    EXPECT_EQ(parse({"/from"}).from, 0.0);
+    for (const char *h : {"/?", "-h", "--HELP"}) EXPECT_TRUE(parse({"/l", h}).help) << h;
+    EXPECT_FALSE(parse({"/help", "-?"}).help);
+}
+
 TEST(Options, TheLaterDetailOptionWins) {
     EXPECT_EQ(parse({"/hi", "/lo"}).detail_override, -1);
     EXPECT_EQ(parse({"/lo", "/hi"}).detail_override, +1);

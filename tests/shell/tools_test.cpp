@@ -34,6 +34,8 @@ bool matches_report_line(const std::string &line, const char *format, const char
     return line == again;
 }
 
+int scratch_palette = -1;
+
 class ToolsTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -83,6 +85,30 @@ TEST_F(ToolsTest, BenchmarkHasARowPerWindow) {
     for (size_t i = 0; i < rows.size(); ++i) {
         size_t width = std::max<size_t>(22, std::strlen(windows[i]));
         EXPECT_TRUE(matches_report_line(rows[i], "%-22s %5.1f fps\n", windows[i], width)) << rows[i];
+    }
+}
+
+// The show started at T shows, as its first frame, what a screenshot of T shows: the stateful
+// swarm is brought there the same way.
+std::vector<uint8_t> first_frame;
+void render_and_keep(double t, int *current_palette, bool vsync, const RenderSettings &settings) {
+    render_frame(t, current_palette, vsync, settings);
+    first_frame.assign(read_shown_frame(), read_shown_frame() + SCREEN_PIXELS);
+    devices_push_key(KEY_ESC);
+}
+
+TEST_F(ToolsTest, StartingAtATimeShowsItsScreenshot) {
+    for (double t : {35.0, 22.5}) {
+        reset_effects_for_lap();
+        ASSERT_TRUE(take_screenshot(t, RenderSettings{}));
+        const std::vector<uint8_t> shot(read_shown_frame(), read_shown_frame() + SCREEN_PIXELS);
+        render_and_keep(0.5, &scratch_palette, false, RenderSettings{}); // another frame between
+        while (read_key() != KEY_NONE) {
+        }
+        Options o;
+        o.from = t;
+        run_demo_loop(o, false, render_and_keep);
+        EXPECT_TRUE(first_frame == shot) << t;
     }
 }
 
