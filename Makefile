@@ -3,7 +3,9 @@ PRESET ?= default
 # Each preset builds in its own folder, so a preset's flags always apply to everything it builds.
 BUILD := $(if $(filter default,$(PRESET)),build,build-$(PRESET))
 
-.PHONY: all deps configure run test test-asan bench clean
+FUZZ_SECONDS ?= 60
+
+.PHONY: all deps configure run test test-asan bench fuzz soak clean
 
 all: configure
 	cmake --build --preset $(PRESET)
@@ -32,5 +34,15 @@ bench: all
 	@set -e; for b in build-bench/*_bench; do "$$b"; done
 	@mkdir -p $(BUILD)/measure && cd $(BUILD)/measure && ../skaldo /prof /bench > /dev/null && cat PROF.TXT BENCH.TXT
 
+# Every fuzz target for FUZZ_SECONDS each (clang's libFuzzer under ASan and UBSan).
+fuzz: deps
+	@test -f build-fuzz/build.ninja || cmake --preset fuzz
+	cmake --build --preset fuzz --target fuzz_targets skaldo_program
+	scripts/fuzz $(FUZZ_SECONDS)
+
+# 100 laps of the show on the null backend: memory stays flat and every lap looks the same.
+soak: all
+	./$(BUILD)/skaldo_soak 100
+
 clean:
-	rm -rf build build-ci build-asan build-bench
+	rm -rf build build-ci build-asan build-bench build-fuzz

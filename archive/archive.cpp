@@ -33,8 +33,10 @@ int64_t bytes_in_file(const ChunkEntry &e) {
 
 } // namespace
 
-bool archive_open(const char *path) {
-    FILE *f = std::fopen(path, "rb");
+namespace {
+
+// Reads the directory of the archive at the end of f; takes f over (closes it on failure).
+bool archive_open_stream(FILE *f) {
     if (!f) return false;
     int64_t size = -1;
     if (fseeko(f, 0, SEEK_END) == 0) size = ftello(f);
@@ -74,6 +76,18 @@ bool archive_open(const char *path) {
     archive_close();
     store = fresh;
     return true;
+}
+
+} // namespace
+
+bool archive_open(const char *path) {
+    return archive_open_stream(std::fopen(path, "rb"));
+}
+
+bool archive_open_buffer(const uint8_t *data, size_t size) {
+    if (!data || size == 0) return false;
+    // A read-only stream over the caller's bytes: every later read goes through the same code.
+    return archive_open_stream(fmemopen(const_cast<uint8_t *>(data), size, "rb"));
 }
 
 void archive_close() {

@@ -1,5 +1,6 @@
 // The chunk archive appended to the program: its directory, whole-chunk loads and partial reads.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 constexpr int ARCHIVE_MAX_CHUNKS = 32;
@@ -19,6 +20,10 @@ struct ChunkEntry {
 // claims a payload larger than the file, or holds no chunk. A successful call replaces any
 // archive opened before. Nothing here trusts the file: every offset is checked against its size.
 bool archive_open(const char *path);
+
+// archive_open on size bytes in memory (fuzz targets and tests): the bytes must stay valid and
+// unchanged until the archive is closed or another is opened.
+bool archive_open_buffer(const uint8_t *data, size_t size);
 
 // Closes the archive and frees every loaded chunk (tests and tools reopen archives).
 void archive_close();

@@ -1,5 +1,6 @@
 // The build-time baker: writes the archive, or appends an archive to the program.
 #include "tools/bake/bake.h"
+#include "archive/archive.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,9 +54,21 @@ int join(const char *exe_path, const char *archive_path, const char *out_path) {
 
 } // namespace
 
+// Writes the bytes of one chunk of an archive file (the fuzz targets' seeds are the baked chunks).
+static int extract(const char *archive_path, const char *name, const char *out_path) {
+    if (!archive_open(archive_path)) bake_fail("no archive in", archive_path);
+    int32_t length = 0;
+    const uint8_t *data = chunk_load(name, &length);
+    if (!write_file(out_path, Bytes(data, data + length))) bake_fail("cannot write", out_path);
+    archive_close();
+    return 0;
+}
+
 int main(int argc, char **argv) {
     if (argc == 3 && std::strcmp(argv[1], "archive") == 0) return bake_archive(argv[2]);
     if (argc == 5 && std::strcmp(argv[1], "join") == 0) return join(argv[2], argv[3], argv[4]);
-    std::fprintf(stderr, "usage: skaldo_bake archive OUT | skaldo_bake join PROGRAM ARCHIVE OUT\n");
+    if (argc == 5 && std::strcmp(argv[1], "chunk") == 0) return extract(argv[2], argv[3], argv[4]);
+    std::fprintf(stderr, "usage: skaldo_bake archive OUT | skaldo_bake join PROGRAM ARCHIVE OUT | "
+                         "skaldo_bake chunk ARCHIVE NAME OUT\n");
     return 2;
 }
