@@ -1,0 +1,309 @@
+// Sphere: a block ray tracer of a faceted ball over a fogged lattice floor, with occluded sparks.
+#include "effects/sphere_internal.h"
+#include <cmath>
+
+namespace {
+
+constexpr int32_t SPHERE_BLOCK_COLUMNS = 160;
+constexpr int32_t SPHERE_BLOCK_ROWS = 100;
+constexpr int32_t SPHERE_TABLE_SIZE = 1024;
+constexpr int32_t SPHERE_SAMPLES = 21; // one floor intersection every 16 pixels of a block row
+constexpr double SPHERE_RADIUS = 0.9;
+constexpr double SPHERE_RADIUS_SQUARED = 0.81;
+constexpr double SPHERE_FLOOR_Y = -1.1;
+constexpr double SPHERE_NEAR_SPAN = 30; // beyond it the fog and lattice change too fast to step
+constexpr double SPHERE_NO_BALL = 1e30; // depth of a block that does not show the ball
+constexpr double SPHERE_FOG_LIMIT = 63.9;
+constexpr double SPHERE_POOL_LIMIT = 3.99;
+
+float sphere_inv_length[SPHERE_BLOCK_ROWS][SPHERE_BLOCK_COLUMNS];
+float sphere_fog_table[SPHERE_TABLE_SIZE];
+float sphere_pool_table[SPHERE_TABLE_SIZE];
+float sphere_depth[SPHERE_BLOCK_ROWS * SPHERE_BLOCK_COLUMNS];
+static_assert(sizeof sphere_inv_length == 100 * 160 * sizeof(float));
+static_assert(sizeof sphere_fog_table / sizeof sphere_fog_table[0] == 1024);
+static_assert(sizeof sphere_pool_table / sizeof sphere_pool_table[0] == 1024);
+static_assert(sizeof sphere_depth == 160 * 100 * sizeof(float));
+bool sphere_tables_built = false;
+RayFacets sphere_facets;
+// The ball is lit from a fixed direction, so each facet has one colour.
+PackedPixel sphere_facet_colour[RAY_FACET_SLOTS];
+
+// The frame's state, set by sphere_frame_setup.
+RayCamera sphere_view;
+RayVector sphere_centre;
+RayVector sphere_ball_o; // camera - ball centre
+double sphere_ball_m;    // |o|^2 - radius^2
+
+void sphere_build_tables() {
+    for (int32_t r = 0; r < SPHERE_BLOCK_ROWS; ++r) {
+        for (int32_t n = 0; n < SPHERE_BLOCK_COLUMNS; ++n) {
+            const double across = (2 * n - 160) / RAY_FOCAL, down = (100 - 2 * r) / RAY_FOCAL;
+            sphere_inv_length[r][n] = static_cast<float>(1 / std::sqrt(across * across + 1 + down * down));
+        }
+    }
+    for (int32_t i = 0; i < SPHERE_TABLE_SIZE; ++i) {
+        sphere_fog_table[i] = static_cast<float>(std::exp(-i * 0.0625 * 0.18 * (0.55 + 0.3)));
+        sphere_pool_table[i] = static_cast<float>(1.2 * std::exp(-3.0 * i / 256));
+    }
+    ray_facets_build(sphere_facets, 0.3, 0.35);
+    for (int32_t slot = 0; slot < RAY_FACET_SLOTS; ++slot) {
+        const RayVector &facet = ray_facet_normal(sphere_facets, slot);
+        double lam = 0.3 * facet.x + 0.8 * facet.y + 0.5 * facet.z;
+        if (lam < 0) lam = 0;
+        const double diffuse = 0.35 + 0.65 * lam;
+        // facet.y is cos(theta): the underside turns bluish.
+        double under = -facet.y;
+        if (under < 0) under = 0;
+        sphere_facet_colour[slot] = pack_rgb(62 * diffuse, 48 * diffuse, 44 * diffuse + 54 * under);
+    }
+    sphere_tables_built = true;
+}
+
+// Whether floor point (x, z) lies on one of the diagonal lattice lines. The one per-block test of
+// the near floor: inlined.
+[[gnu::always_inline]] inline bool sphere_on_line(double x, double z) {
+    const double u1 = 6 * (x + z), u2 = 6 * (x - z);
+    const double f1 = std::fabs(u1 - round_to_int(u1 - 0.5) - 0.5);
+    const double f2 = std::fabs(u2 - round_to_int(u2 - 0.5) - 0.5);
+    return (f1 < f2 ? f1 : f2) < 0.14;
+}
+
+// Visibility through the fog, the light pool's strength and the horizon's blue at a floor point.
+struct SphereFloorLight {
+    double visibility, pool, sky;
+};
+
+SphereFloorLight sphere_floor_light(double hx, double hz, double dist, double ny) {
+    SphereFloorLight l;
+    l.visibility = dist < SPHERE_FOG_LIMIT ? sphere_fog_table[round_to_int(16 * dist)] : 0.0;
+    const double dx = hx - sphere_centre.x, dz = hz - sphere_centre.z;
+    const double r2 = dx * dx + dz * dz;
+    l.pool = r2 < SPHERE_POOL_LIMIT ? sphere_pool_table[round_to_int(256 * r2)] : 0.0;
+    l.sky = 105 + 20 * (1 - std::fabs(ny));
+    return l;
+}
+
+void sphere_sparks(double t, PackedPixel *dst) {
+    for (int32_t i = 0; i < 3; ++i) {
+        const double e = 0.4 * i - 0.55;
+        double q = 1 - e * e;
+        if (!(q > 0.05)) q = 0.05;
+        const double rho = 0.9 * 1.04 * std::sqrt(q);
+        const double y = sphere_centre.y + 0.9 * e;
+        const double direction = i % 2 == 0 ? 1.0 : -1.0;
+        const double a0 = direction * (1.2 + 0.3 * i) * t;
+        for (int32_t j = 0; j < 30; ++j) {
+            const double a = a0 + 0.09 * j;
+            const RayVector p = {sphere_centre.x + rho * std::cos(a), y, sphere_centre.z + rho * std::sin(a)};
+            double sx, sy, depth;
+            if (!ray_project(sphere_view, p, &sx, &sy, &depth)) continue;
+            if (sphere_spark_hidden(sx, sy, depth)) continue;
+            const double w = 1 - j / 30.0;
+            double radius = 13.2 / depth;
+            if (radius < 1) radius = 1;
+            add_glow(dst, sx, sy, radius, 40, 60, 255, 0.9 * w);
+        }
+    }
+}
+
+} // namespace
+
+const RayCamera &sphere_camera() {
+    return sphere_view;
+}
+
+float sphere_inv_length_entry(int32_t row, int32_t column) {
+    return sphere_inv_length[row][column];
+}
+float sphere_fog_entry(int32_t i) {
+    return sphere_fog_table[i];
+}
+float sphere_pool_entry(int32_t i) {
+    return sphere_pool_table[i];
+}
+
+void sphere_frame_setup(double t) {
+    if (!sphere_tables_built) sphere_build_tables();
+    const RayVector position = {3.4 * std::sin(0.25 * t), 0.5 * std::sin(0.37 * t) + 0.6,
+                                3.4 * std::cos(0.25 * t)};
+    sphere_centre = {0.0, 0.15 * std::sin(0.5 * t) + 0.1, 0.0};
+    const RayVector target = {0.0, sphere_centre.y - 0.2, 0.0};
+    sphere_view = ray_camera_look(position, target, 0.2 * std::sin(0.3 * t));
+    sphere_ball_o = {position.x - sphere_centre.x, position.y - sphere_centre.y,
+                     position.z - sphere_centre.z};
+    sphere_ball_m = ray_dot(sphere_ball_o, sphere_ball_o) - SPHERE_RADIUS_SQUARED;
+}
+
+int32_t sphere_trace_ball(const RayVector &u, PackedPixel *colour, double *distance) {
+    const RayVector &o = sphere_ball_o;
+    const double b = ray_dot(u, o);
+    if (b >= 0) return 0;
+    const double disc = b * b - sphere_ball_m;
+    if (disc <= 0) return 0;
+    const double s = -b - std::sqrt(disc);
+    const RayVector n = {(o.x + s * u.x) / SPHERE_RADIUS, (o.y + s * u.y) / SPHERE_RADIUS,
+                         (o.z + s * u.z) / SPHERE_RADIUS};
+    *colour = sphere_facet_colour[ray_facet_slot(sphere_facets, n)];
+    *distance = s;
+    return 1;
+}
+
+void sphere_floor_sample(double hx, double hz, double dist, double ny, FloorColourPair *pair) {
+    const SphereFloorLight l = sphere_floor_light(hx, hz, dist, ny);
+    const double v = l.visibility, g = l.pool, sky = l.sky;
+    pair->bright_red = round_to_int(256 * (v * 64.8 + (1 - v) * 38 + 10 * g));
+    pair->bright_green = round_to_int(256 * (v * 49.5 + (1 - v) * 42 + 30 * g));
+    pair->bright_blue = round_to_int(256 * (v * 85.5 + (1 - v) * sky + 220 * g));
+    pair->dark_red = round_to_int(256 * (v * 32.4 + (1 - v) * 38 + 10 * g));
+    pair->dark_green = round_to_int(256 * (v * 24.75 + (1 - v) * 42 + 30 * g));
+    pair->dark_blue = round_to_int(256 * (v * 42.75 + (1 - v) * sky + 220 * g));
+}
+
+PackedPixel sphere_floor_colour(double hx, double hz, double dist, double ny) {
+    const double factor = sphere_on_line(hx, hz) ? 0.9 : 0.45;
+    const SphereFloorLight l = sphere_floor_light(hx, hz, dist, ny);
+    const double v = l.visibility, g = l.pool;
+    return pack_rgb((1 - v) * 38 + v * 72 * factor + 10 * g, (1 - v) * 42 + v * 55 * factor + 30 * g,
+                    (1 - v) * l.sky + v * 95 * factor + 220 * g);
+}
+
+PackedPixel pack_fixed_rgb(int32_t red, int32_t green, int32_t blue) {
+    auto lane = [](int32_t level) -> uint32_t {
+        const int32_t v = level >> 8;
+        return v < 0 ? 0u : v > 255 ? 255u : static_cast<uint32_t>(v);
+    };
+    return pack_lanes(lane(red), lane(green), lane(blue));
+}
+
+bool sphere_spark_hidden(double sx, double sy, double depth) {
+    if (!(sx >= 0 && sx < SCREEN_WIDTH && sy >= 0 && sy < SCREEN_HEIGHT)) return false;
+    const int32_t bx = static_cast<int32_t>(sx), by = static_cast<int32_t>(sy);
+    return depth - 0.05 > sphere_depth[(by / 2) * SPHERE_BLOCK_COLUMNS + bx / 2];
+}
+
+void sphere_render(double t, PackedPixel *dst) {
+    sphere_frame_setup(t);
+    const RayCamera &cam = sphere_view;
+    const RayBox box = ray_ball_box(cam, sphere_centre, SPHERE_RADIUS, SPHERE_RADIUS_SQUARED, 1.35);
+    const double h = SPHERE_FLOOR_Y - cam.position.y;
+    const double per_block = 2 / RAY_FOCAL;
+    const RayVector step = {cam.right.x * per_block, cam.right.y * per_block, cam.right.z * per_block};
+
+    double sample_x[SPHERE_SAMPLES], sample_z[SPHERE_SAMPLES], sample_dist[SPHERE_SAMPLES];
+    for (int32_t y = 0; y < SCREEN_HEIGHT; y += 2) {
+        const int32_t r = y / 2;
+        const float *inv = sphere_inv_length[r];
+        const RayVector base = ray_row_base(cam, y);
+        auto ray = [&](int32_t n) {
+            const double c = n;
+            return RayVector{base.x + step.x * c, base.y + step.y * c, base.z + step.z * c};
+        };
+        const bool ball_row = box.first_row <= y && y <= box.last_row;
+
+        for (int32_t k = 0; k < SPHERE_SAMPLES; ++k) {
+            const RayVector d = ray(8 * k);
+            sample_x[k] = sample_z[k] = 0.0;
+            sample_dist[k] = SPHERE_NO_BALL;
+            if (!(d.y < 0)) continue;
+            const double s = h / d.y;
+            sample_x[k] = cam.position.x + s * d.x;
+            sample_z[k] = cam.position.z + s * d.z;
+            double length;
+            if (k < SPHERE_SAMPLES - 1) {
+                length = 1 / static_cast<double>(inv[8 * k]);
+            } else {
+                // The right edge's ray lies one column beyond the table.
+                const double across = (16 * k - 160) / RAY_FOCAL, down = (100 - y) / RAY_FOCAL;
+                length = std::sqrt(across * across + 1 + down * down);
+            }
+            sample_dist[k] = s * length;
+        }
+
+        PackedPixel *row = dst + y * SCREEN_WIDTH;
+        float *depth_row = sphere_depth + r * SPHERE_BLOCK_COLUMNS;
+        // The blocks n whose column 2n lies in the ball's box (none outside its rows).
+        const int32_t ball_first = ball_row ? (box.first_column + 1) >> 1 : 1;
+        const int32_t ball_last = ball_row ? box.last_column >> 1 : 0;
+        auto in_box = [&](int32_t n) { return ball_first <= n && n <= ball_last; };
+        auto unit_ray = [&](int32_t n) {
+            const RayVector d = ray(n);
+            const double inverse = inv[n];
+            return RayVector{d.x * inverse, d.y * inverse, d.z * inverse};
+        };
+        auto put = [&](int32_t n, PackedPixel colour, double depth) {
+            depth_row[n] = static_cast<float>(depth);
+            PackedPixel *p = row + 2 * n;
+            p[0] = p[1] = p[SCREEN_WIDTH] = p[SCREEN_WIDTH + 1] = colour;
+        };
+        for (int32_t k = 0; k < SPHERE_SAMPLES - 1; ++k) {
+            if (sample_dist[k] < SPHERE_NEAR_SPAN && sample_dist[k + 1] < SPHERE_NEAR_SPAN) {
+                // Near the camera the floor's colours change slowly enough to be stepped in fixed
+                // point from the span's two ends; only the lattice is tested per block. The steps
+                // go on under the ball so that the floor on either side of it matches.
+                FloorColourPair a, b;
+                sphere_floor_sample(sample_x[k], sample_z[k], sample_dist[k],
+                                    (base.y + step.y * (8 * k)) * static_cast<double>(inv[8 * k]), &a);
+                sphere_floor_sample(sample_x[k + 1], sample_z[k + 1], sample_dist[k + 1],
+                                    (base.y + step.y * (8 * (k + 1))) * static_cast<double>(inv[8 * k + 7]),
+                                    &b);
+                const int32_t d_bright_red = (b.bright_red - a.bright_red) / 8;
+                const int32_t d_bright_green = (b.bright_green - a.bright_green) / 8;
+                const int32_t d_bright_blue = (b.bright_blue - a.bright_blue) / 8;
+                const int32_t d_dark_red = (b.dark_red - a.dark_red) / 8;
+                const int32_t d_dark_green = (b.dark_green - a.dark_green) / 8;
+                const int32_t d_dark_blue = (b.dark_blue - a.dark_blue) / 8;
+                double fx = sample_x[k], fz = sample_z[k];
+                const double dfx = (sample_x[k + 1] - sample_x[k]) * 0.125;
+                const double dfz = (sample_z[k + 1] - sample_z[k]) * 0.125;
+                for (int32_t j = 0; j < 8; ++j) {
+                    const int32_t n = 8 * k + j;
+                    double depth = SPHERE_NO_BALL;
+                    PackedPixel colour;
+                    if (!(in_box(n) && sphere_trace_ball(unit_ray(n), &colour, &depth)))
+                        colour = sphere_on_line(fx, fz)
+                                     ? pack_fixed_rgb(a.bright_red, a.bright_green, a.bright_blue)
+                                     : pack_fixed_rgb(a.dark_red, a.dark_green, a.dark_blue);
+                    a.bright_red += d_bright_red;
+                    a.bright_green += d_bright_green;
+                    a.bright_blue += d_bright_blue;
+                    a.dark_red += d_dark_red;
+                    a.dark_green += d_dark_green;
+                    a.dark_blue += d_dark_blue;
+                    fx += dfx;
+                    fz += dfz;
+                    put(n, colour, depth);
+                }
+            } else {
+                // The horizon and the sky: every block on its own.
+                for (int32_t j = 0; j < 8; ++j) {
+                    const int32_t n = 8 * k + j;
+                    double depth = SPHERE_NO_BALL;
+                    PackedPixel colour;
+                    if (!(in_box(n) && sphere_trace_ball(unit_ray(n), &colour, &depth))) {
+                        const RayVector d = ray(n);
+                        const double inverse = inv[n];
+                        const double uy = d.y * inverse;
+                        if (uy < 0) {
+                            const double s = h / d.y;
+                            colour = sphere_floor_colour(cam.position.x + s * d.x, cam.position.z + s * d.z,
+                                                         s * (1 / inverse), uy);
+                        } else {
+                            colour = pack_rgb(38, 42, 105 + 20 * (1 - std::fabs(uy)));
+                        }
+                    }
+                    put(n, colour, depth);
+                }
+            }
+        }
+    }
+    sphere_sparks(t, dst);
+}
+
+extern const Effect sphere_effect = {
+    EffectKind::SPHERE,
+    "tebbo-sphere",
+    nullptr,
+    [](double t, PackedPixel *dst, const RenderSettings &) { sphere_render(t, dst); },
+    {},
+    nullptr};
