@@ -1,17 +1,28 @@
-// The table of effects: one row per effect, in the order their precalculations run at start-up.
+// The table of effects: one row per effect, in the order their precalculations run at start-up
+// (the effects without a precalculation last).
 #include "pipeline/effect_table.h"
 
-extern const Effect particles_effect, ifs_effect, voxel_effect, objects_effect, lamp_room_effect,
-    sphere_effect;
+// clang-format off
+extern const Effect particles_effect;
+extern const Effect flare_effect;
+extern const Effect ifs_effect;
+extern const Effect voxel_effect;
+extern const Effect objects_effect;
+extern const Effect dice_effect;
+extern const Effect lamp_room_effect;
+extern const Effect sphere_effect;
 
 const Effect *const EFFECTS[] = {
     &particles_effect,
+    &flare_effect,
     &ifs_effect,
     &voxel_effect,
     &objects_effect,
+    &dice_effect,
     &lamp_room_effect,
     &sphere_effect,
 };
+// clang-format on
 const int32_t EFFECT_COUNT = sizeof EFFECTS / sizeof EFFECTS[0];
 
 const Effect *effect_for_kind(EffectKind kind) {

@@ -1,7 +1,9 @@
 // The list of generated tables: one row per table, each made by its own file in this folder.
 #include "tools/bake/tables/tables.h"
 
+std::vector<uint8_t> make_dice_noise();
+
 const GeneratedTable GENERATED_TABLES[] = {
-    {"skaldo_tables_stamp", [] { return std::vector<uint8_t>{1}; }},
+    {"dice_noise", make_dice_noise},
 };
 const int GENERATED_TABLE_COUNT = sizeof GENERATED_TABLES / sizeof GENERATED_TABLES[0];

@@ -1,0 +1,151 @@
+// Flare: a wandering lens flare with rotating streaks, a halo ring and lens ghosts on a purple ground.
+#include "effects/flare_internal.h"
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double PI = 3.141592653589793;
+constexpr double TWO_PI = 6.283185307179586;
+// The polar maps are larger than the screen and centred so that the screen window, shifted by any
+// flare position the render produces, stays inside them.
+constexpr int32_t FLARE_MAP_ROWS = 320;
+constexpr int32_t FLARE_MAP_COLUMNS = 565;
+constexpr int32_t FLARE_MAP_CENTRE_ROW = 144;
+constexpr int32_t FLARE_MAP_CENTRE_COLUMN = 282;
+constexpr int32_t FLARE_RADII = 2048;
+constexpr int32_t FLARE_ANGLES = 4096;
+constexpr int32_t FLARE_ANGLE_MASK = FLARE_ANGLES - 1;
+constexpr int32_t FLARE_LEVELS = 1024;
+constexpr int32_t FLARE_BACKGROUND_LEVELS = 257;
+constexpr int32_t FLARE_RING_GLOWS = 48;
+constexpr uint32_t FLARE_PLAIN_LEVEL = 136;
+
+uint16_t flare_angle_map[FLARE_MAP_ROWS][FLARE_MAP_COLUMNS];
+uint16_t flare_radius_map[FLARE_MAP_ROWS][FLARE_MAP_COLUMNS];
+uint16_t flare_core[FLARE_RADII];
+uint8_t flare_halo[FLARE_RADII];
+PackedPixel flare_ring[FLARE_RADII];
+uint8_t flare_streaks[FLARE_ANGLES];
+PackedPixel flare_glow_ramp[FLARE_LEVELS];
+PackedPixel flare_background_ramp[FLARE_BACKGROUND_LEVELS];
+static_assert(sizeof flare_angle_map == 320 * 565 * 2 && sizeof flare_radius_map == 320 * 565 * 2);
+static_assert(sizeof flare_core == 2048 * 2 && sizeof flare_halo == 2048 && sizeof flare_ring == 2048 * 4);
+static_assert(sizeof flare_streaks == 4096 && sizeof flare_glow_ramp == 1024 * 4 &&
+              sizeof flare_background_ramp == 257 * 4);
+
+struct FlareGhost {
+    double t, radius, red, green, blue;
+    bool ring;
+};
+constexpr FlareGhost FLARE_GHOSTS[7] = {
+    {0.35, 5.0, 90.0, 60.0, 30.0, false}, {0.6, 12.0, 40.0, 50.0, 70.0, true},
+    {0.85, 4.0, 80.0, 90.0, 40.0, false}, {1.2, 18.0, 50.0, 30.0, 60.0, false},
+    {1.45, 7.0, 30.0, 80.0, 70.0, true},  {1.75, 26.0, 45.0, 40.0, 25.0, true},
+    {2.0, 9.0, 70.0, 40.0, 40.0, false},
+};
+
+// The streak profile turned by this frame's rotation, so a pixel pays no add and mask for it.
+uint8_t flare_turned_streaks[FLARE_ANGLES];
+
+} // namespace
+
+void flare_precalc() {
+    for (int32_t i = 0; i < FLARE_MAP_ROWS; ++i)
+        for (int32_t j = 0; j < FLARE_MAP_COLUMNS; ++j) {
+            const int32_t dy = i - FLARE_MAP_CENTRE_ROW, dx = j - FLARE_MAP_CENTRE_COLUMN;
+            const double turns = 3.0 * std::atan2(static_cast<double>(dy), static_cast<double>(dx)) / TWO_PI;
+            flare_angle_map[i][j] =
+                static_cast<uint16_t>(round_to_int((turns - std::floor(turns)) * 4096.0) & FLARE_ANGLE_MASK);
+            const int32_t radius =
+                round_to_int((std::sqrt(static_cast<double>(dx * dx + dy * dy)) / 200.0 + 0.0001) * 1024.0);
+            flare_radius_map[i][j] = static_cast<uint16_t>(std::clamp(radius, 0, FLARE_RADII - 1));
+        }
+    for (int32_t j = 0; j < FLARE_RADII; ++j) {
+        const double x = j / 1024.0;
+        flare_core[j] = static_cast<uint16_t>(
+            round_to_int(256.0 * (2.2 * std::exp(-400.0 * (x * x)) + 0.55 * std::exp(-7.0 * x))));
+        flare_halo[j] = static_cast<uint8_t>(round_to_int(255.0 * std::exp(-3.5 * x)));
+        const double d = x - 0.32;
+        const double q = 0.18 * std::exp(-3000.0 * (d * d));
+        flare_ring[j] = pack_rgb(204.0 * q, 200.0 * q, 153.0 * q);
+    }
+    for (int32_t k = 0; k < FLARE_ANGLES; ++k)
+        flare_streaks[k] = static_cast<uint8_t>(
+            round_to_int(0.9 * 255.0 * std::pow(std::fabs(std::cos(k * PI / 2048.0)), 120.0)));
+    for (int32_t j = 0; j < FLARE_LEVELS; ++j)
+        flare_glow_ramp[j] = pack_rgb(255.0 * j / 256.0, 200.0 * j / 256.0, 120.0 * j / 256.0);
+    for (uint32_t m = 0; m < FLARE_BACKGROUND_LEVELS; ++m)
+        flare_background_ramp[m] = pack_lanes(120 * m / 256, 40 * m / 256, 150 * m / 256);
+}
+
+void flare_centre(double t, double *x, double *y) {
+    *x = 320.0 * (0.5 + 0.38 * std::sin(0.37 * t));
+    *y = 200.0 * (0.42 + 0.3 * std::sin(0.23 * t + 1.0));
+}
+
+void flare_draw_ghosts(PackedPixel *dst, double fx, double fy) {
+    for (const FlareGhost &g : FLARE_GHOSTS) {
+        const double gx = fx + g.t * (160.0 - fx), gy = fy + g.t * (100.0 - fy);
+        if (!g.ring) {
+            add_glow(dst, gx, gy, 0.6 * g.radius, g.red, g.green, g.blue, 0.9);
+            continue;
+        }
+        for (int32_t i = 0; i < FLARE_RING_GLOWS; ++i) {
+            const double a = i * 6.283 / 48.0;
+            add_glow(dst, gx + g.radius * std::cos(a), gy + g.radius * std::sin(a), 1.3, g.red, g.green,
+                     g.blue, 0.25);
+        }
+    }
+}
+
+void flare_render(double t, PackedPixel *dst) {
+    if (!std::isfinite(t)) t = 0.0;
+    const double bx = 320.0 * (0.55 + 0.1 * std::sin(0.2 * t));
+    double fx, fy;
+    flare_centre(t, &fx, &fy);
+    // The sines keep hx in 38..282 and vy in 24..144, so every map read below stays in the maps.
+    const int32_t hx = round_to_int(fx), vy = round_to_int(fy);
+    const int32_t rot = round_to_int(std::fmod(0.1 * t / TWO_PI, 1.0) * 4096.0);
+    for (int32_t k = 0; k < FLARE_ANGLES; ++k)
+        flare_turned_streaks[k] = flare_streaks[(k + rot) & FLARE_ANGLE_MASK];
+
+    int32_t column_factor[SCREEN_WIDTH];
+    for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
+        const double v = x < bx ? 0.75 + 0.25 * x / bx : 0.6 + 0.3 * (1.0 - (x - bx) / (320.0 - bx));
+        column_factor[x] = round_to_int(256.0 * v);
+    }
+    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
+        const int32_t row_factor = round_to_int(256.0 * (1.0 - std::abs(y - 80) / 200.0));
+        const int32_t map_row = y + FLARE_MAP_CENTRE_ROW - vy, map_column = FLARE_MAP_CENTRE_COLUMN - hx;
+        const uint16_t *radii = flare_radius_map[map_row] + map_column;
+        const uint16_t *angles = flare_angle_map[map_row] + map_column;
+        PackedPixel *out = dst + y * SCREEN_WIDTH;
+        for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
+            const uint32_t rad = radii[x];
+            // At most 704 + 229 = 933 with these profiles, so the cap at 1023 never bites; the mask
+            // only keeps the read inside the ramp.
+            const uint32_t level =
+                (flare_core[rad] + ((flare_turned_streaks[angles[x]] * flare_halo[rad]) >> 8)) &
+                (FLARE_LEVELS - 1);
+            const PackedPixel background = flare_background_ramp[(column_factor[x] * row_factor) >> 8];
+            const PackedPixel glow = flare_glow_ramp[level];
+            // Up to FLARE_PLAIN_LEVEL no lane of the background (at most 120, 40, 150) plus the glow
+            // passes 255, and a plain add is the saturating add; that holds for most of the screen.
+            PackedPixel p = level <= FLARE_PLAIN_LEVEL ? background + glow : saturating_add(background, glow);
+            // The ring is black away from its circle; adding black changes nothing.
+            const PackedPixel ring = flare_ring[rad];
+            if (ring != 0) p = saturating_add(p, ring);
+            out[x] = p;
+        }
+    }
+    flare_draw_ghosts(dst, fx, fy);
+}
+
+extern const Effect flare_effect = {
+    EffectKind::FLARE,
+    "maru-flare",
+    flare_precalc,
+    [](double t, PackedPixel *dst, const RenderSettings &) { flare_render(t, dst); },
+    {},
+    nullptr};
