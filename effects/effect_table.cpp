@@ -1,10 +1,11 @@
 // The table of effects: one row per effect, in the order their precalculations run at start-up.
 #include "pipeline/effect_table.h"
 
-extern const Effect glenz_effect, particles_effect, ifs_effect, voxel_effect, objects_effect;
+extern const Effect glenz_effect, particles_effect, ifs_effect, polarvoxel_effect, voxel_effect,
+    objects_effect;
 
 const Effect *const EFFECTS[] = {
-    &glenz_effect, &particles_effect, &ifs_effect, &&voxel_effect, &objects_effect,
+    &glenz_effect, &particles_effect, &ifs_effect, &polarvoxel_effect, &voxel_effect, &objects_effect,
 };
 const int32_t EFFECT_COUNT = sizeof EFFECTS / sizeof EFFECTS[0];
 
