@@ -3,9 +3,11 @@
 #include "pipeline/effect_table.h"
 
 // clang-format off
+extern const Effect glenz_effect;
 extern const Effect particles_effect;
 extern const Effect flare_effect;
 extern const Effect ifs_effect;
+extern const Effect polarvoxel_effect;
 extern const Effect voxel_effect;
 extern const Effect objects_effect;
 extern const Effect dice_effect;
@@ -13,9 +15,11 @@ extern const Effect lamp_room_effect;
 extern const Effect sphere_effect;
 
 const Effect *const EFFECTS[] = {
+    &glenz_effect,
     &particles_effect,
     &flare_effect,
     &ifs_effect,
+    &polarvoxel_effect,
     &voxel_effect,
     &objects_effect,
     &dice_effect,

@@ -9,6 +9,9 @@ Bytes bake_pal();    // 19 scene palettes and their inverse colour tables
 Bytes bake_texts();  // opening and closing text sprites
 Bytes bake_typers(); // typed text blocks
 Bytes bake_images(); // title images
+Bytes bake_pv_b();   // the Polar voxel heights
+Bytes bake_pv_t1();  // the Polar voxel brightness channel
+Bytes bake_pv_t2();  // the Polar voxel hue channel
 Bytes bake_kw_bg();  // the Objects background heights
 Bytes bake_voxel();  // the Voxel ray steps and wave table
 Bytes bake_music();  // the soundtrack

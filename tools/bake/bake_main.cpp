@@ -32,6 +32,9 @@ int bake_archive(const char *out_path) {
     // The shipped order of the chunks.
     std::vector<ChunkData> chunks;
     chunks.push_back({"pal", bake_pal()});
+    chunks.push_back({"pv_b", bake_pv_b()});
+    chunks.push_back({"pv_t1", bake_pv_t1()});
+    chunks.push_back({"pv_t2", bake_pv_t2()});
     chunks.push_back({"texts", bake_texts()});
     chunks.push_back({"typers", bake_typers()});
     chunks.push_back({"images", bake_images()});

@@ -1,0 +1,292 @@
+// Polar voxel: a height field ray cast in all directions from a gliding camera and unrolled round the
+// screen centre, so the landscape becomes a circular world.
+#include "effects/polarvoxel_internal.h"
+#include "archive/chunk_reader.h"
+#include <cmath>
+
+namespace {
+
+constexpr double POLAR_PI = 3.141592653589793;
+constexpr int32_t POLAR_MAP_MASK = POLAR_MAP_BYTES - 1;
+constexpr int32_t POLAR_TILE_SIZE = 128;
+constexpr int32_t POLAR_SAMPLES = 128;      // sample indices along a ray (96 of them are taken)
+constexpr int32_t POLAR_BILINEAR_NEAR = 16; // samples near enough for a smoothed height
+constexpr int32_t POLAR_SINE_SIZE = 8192;
+constexpr int32_t POLAR_ROW = POLAR_MAP_SIZE;
+static_assert(SCREEN_PIXELS % 8 == 0, "the screen gather runs eight pixels at a time");
+static_assert((POLAR_MAP_BYTES & POLAR_MAP_MASK) == 0, "the map wraps with a mask");
+
+uint8_t polar_bump_tile[POLAR_TILE_SIZE * POLAR_TILE_SIZE];
+// The ramps and the texture colours hold their three channels in the lanes of one packed pixel, so
+// that light and texture add and saturate in one step.
+PackedPixel polar_light_ramps[256];
+PackedPixel polar_texture_colors[65536];
+uint8_t polar_light_pool[POLAR_MAP_BYTES];
+// Each map position's two heights side by side, the map's in bits 0..7 and the bump tile's in bits
+// 16..23, so that one multiplication blends them (see polar_height_at).
+uint32_t polar_terrain[POLAR_MAP_BYTES];
+int32_t polar_distance_profile[POLAR_SAMPLES];
+int32_t polar_sin_table[POLAR_SINE_SIZE];
+int32_t polar_screen_map[SCREEN_PIXELS];
+PackedPixel polar_image[POLAR_ANGLES][POLAR_RADII];
+static_assert(sizeof polar_bump_tile == 16384 && sizeof polar_light_ramps == 256 * 4 &&
+              sizeof polar_texture_colors == 65536 * 4 && sizeof polar_light_pool == 512 * 512 &&
+              sizeof polar_terrain == 512 * 512 * 4 && sizeof polar_distance_profile == 128 * 4 &&
+              sizeof polar_sin_table == 8192 * 4 && sizeof polar_screen_map == 64000 * 4 &&
+              sizeof polar_image == 256 * 152 * 4);
+
+// The loaded texture chunks; the archive owns them.
+const uint8_t *polar_texture_a = nullptr;
+const uint8_t *polar_texture_b = nullptr;
+
+const uint8_t *polar_load_map(const char *name) {
+    ChunkReader r = chunk_open(name, POLAR_MAP_BYTES);
+    return chunk_take(r, POLAR_MAP_BYTES);
+}
+
+// The blend weights as one multiplier: wb + wc * 65536, for wb in 0..256 and wc = 255 - wb.
+inline uint32_t polar_blend(int32_t wb, int32_t wc) {
+    return static_cast<uint32_t>(wb) + (static_cast<uint32_t>(wc) << 16);
+}
+
+// (wb * bump + wc * map) >> 8. Multiplying the paired heights by the paired weights puts
+// wb * bump + wc * map in bits 16..31: the low product map * wb stays below 65536, and the sum
+// itself, at most 255 * 255 (or 256 * 255 - map with wc = -1), never reaches 65536 or goes below 0.
+inline int32_t polar_height_at(uint32_t p, uint32_t blend) {
+    return static_cast<int32_t>((polar_terrain[p] * blend) >> 24);
+}
+
+inline uint32_t polar_wrap(uint32_t p) {
+    return p & static_cast<uint32_t>(POLAR_MAP_MASK);
+}
+
+PolarColor polar_shade_at(uint32_t p, int32_t k, uint32_t blend, int32_t dl) {
+    const int32_t hu = polar_height_at(polar_wrap(p - 4 * POLAR_ROW), blend);
+    const int32_t hd = polar_height_at(polar_wrap(p + 4 * POLAR_ROW), blend);
+    const int32_t hl = polar_height_at(polar_wrap(p - 4), blend);
+    const int32_t hr = polar_height_at(polar_wrap(p + 4), blend);
+    // The slope pushes the light pool sideways: a cheap bump map. dl may be any 32-bit value far
+    // from the usual times, so the sum wraps as unsigned.
+    const uint32_t shifted =
+        static_cast<uint32_t>(4 * ((hl - hr) + 512 * (hu - hd))) + static_cast<uint32_t>(dl) + p;
+    const int32_t light = polar_light_pool[polar_wrap(shifted)];
+    const int32_t pair = polar_texture_a[p] * 256 + polar_texture_b[p];
+    const int32_t fade = (128 - k) * 8 < 511 ? (128 - k) * 8 : 511;
+    // Both operands are clean and no lane sum reaches 512, so the lanes saturate at 255 without
+    // disturbing each other.
+    const PackedPixel lit = saturating_add(polar_light_ramps[light], polar_texture_colors[pair]);
+    return {static_cast<int32_t>(lit & 0xFF) * fade >> 9,
+            static_cast<int32_t>((lit >> 10) & 0xFF) * fade >> 9,
+            static_cast<int32_t>(lit >> 20) * fade >> 9};
+}
+
+void polar_build_tables(const uint8_t *heights) {
+    for (int32_t y = -64; y < 64; ++y)
+        for (int32_t x = -64; x < 64; ++x) {
+            const double xs = x / 18.0, ys = y / 18.0;
+            polar_bump_tile[(y + 64) * POLAR_TILE_SIZE + (x + 64)] =
+                static_cast<uint8_t>(70.0 + 185.0 * std::exp(-(xs * xs + ys * ys)));
+        }
+    for (int32_t j = 0; j < 256; ++j) {
+        const double v = j / 255.0;
+        polar_light_ramps[j] = pack_lanes(static_cast<uint32_t>(200.0 * v), static_cast<uint32_t>(170.0 * v),
+                                          static_cast<uint32_t>(230.0 * std::fmin(1.0, 1.3 * v)));
+    }
+    for (int32_t a = 0; a < 256; ++a)
+        for (int32_t b = 0; b < 256; ++b) {
+            const double A = a / 255.0, B = b / 255.0;
+            polar_texture_colors[a * 256 + b] =
+                pack_lanes(static_cast<uint32_t>(170.0 * A * B + 30.0 * A + 40.0),
+                           static_cast<uint32_t>(50.0 * A * (1.0 - B) + 20.0),
+                           static_cast<uint32_t>(120.0 * A * B + 50.0));
+        }
+    for (int32_t r = 0; r < POLAR_MAP_SIZE; ++r)
+        for (int32_t q = 0; q < POLAR_MAP_SIZE; ++q) {
+            const double dq = q - 256, dr = r - 256;
+            const double d = std::sqrt(dq * dq + dr * dr) / 256.0;
+            polar_light_pool[r * POLAR_MAP_SIZE + q] =
+                static_cast<uint8_t>(round_to_int(255.0 * std::exp(-40.0 * (d * d))));
+        }
+    for (int32_t k = 0; k < POLAR_SAMPLES; ++k) {
+        const float f = static_cast<float>(std::sin(POLAR_PI * k / 512.0) * std::pow(1.0 - k / 512.0, 8.94));
+        polar_distance_profile[k] = round_to_int(static_cast<double>(f) * 7.5 * 65536.0);
+    }
+    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y)
+        for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
+            const double X = (x - 160) * 1.6, Y = (100 - y) * 1.6;
+            const int32_t angle = round_to_int(std::atan2(Y, X) * 256.0 / POLAR_PI * 0.5) & 255;
+            const int32_t radius = round_to_int(std::sqrt(X * X + Y * Y) * 0.5);
+            polar_screen_map[y * SCREEN_WIDTH + x] = radius >= POLAR_RADII ? 0 : radius + POLAR_RADII * angle;
+        }
+    for (int32_t i = 0; i < POLAR_SINE_SIZE; ++i)
+        polar_sin_table[i] = round_to_int(8192.0 * std::sin(i * 0.000766990234375));
+    // The bump tile repeats every 128 rows and columns.
+    for (int32_t p = 0; p < POLAR_MAP_BYTES; ++p) {
+        const int32_t tile = (p >> 9 & 127) * POLAR_TILE_SIZE + (p & 127);
+        polar_terrain[p] = heights[p] | static_cast<uint32_t>(polar_bump_tile[tile]) << 16;
+    }
+}
+
+// What one ray needs besides its direction.
+struct PolarRay {
+    int32_t wb, wc, dl, hs, hz;
+    const int32_t *level; // the stretched height of each blended height 0..255, for the far samples
+};
+
+// Fills the cells from radius `from` up to the span's end (at most the picture's edge) with a ramp
+// from colour a to colour b spread over n radii, in 16.16 per lane.
+void polar_fill_span(PackedPixel *cells, int32_t from, int32_t end, int32_t n, const PolarColor &a,
+                     const PolarColor &b) {
+    const int32_t step_r = (b.red - a.red) * 65536 / n;
+    const int32_t step_g = (b.green - a.green) * 65536 / n;
+    const int32_t step_b = (b.blue - a.blue) * 65536 / n;
+    // The half for rounding is added once, up front.
+    int32_t red = a.red * 65536 + step_r + 32768;
+    int32_t green = a.green * 65536 + step_g + 32768;
+    int32_t blue = a.blue * 65536 + step_b + 32768;
+    for (int32_t r = from; r < end; ++r) {
+        cells[r] = pack_lanes(static_cast<uint32_t>(red >> 16), static_cast<uint32_t>(green >> 16),
+                              static_cast<uint32_t>(blue >> 16));
+        red += step_r;
+        green += step_g;
+        blue += step_b;
+    }
+}
+
+// One ray, front to back. Spans run outward from the filled radius, so a polar cell is written once;
+// the cells no terrain reaches are cleared at the end.
+void polar_cast_ray(PackedPixel *cells, const PolarRay &ray, uint32_t u, uint32_t v, uint32_t du,
+                    uint32_t dv) {
+    const uint32_t blend = polar_blend(ray.wb, ray.wc);
+    int32_t filled = 0;
+    PolarColor previous{0, 0, 0};
+    bool previous_valid = true;
+    uint32_t hidden_p = 0;
+    int32_t hidden_k = 0;
+    int32_t kstep = 1;
+    for (int32_t k = 0; k < POLAR_SAMPLES; k += kstep) {
+        // From index 63 on every other index is taken at twice the stride. (The stride doubles
+        // again at 127, after the last sample.)
+        if (k == 63) {
+            du *= 2;
+            dv *= 2;
+            kstep = 2;
+        }
+        const int32_t row = static_cast<int32_t>(u) >> 16, column = static_cast<int32_t>(v) >> 16;
+        const uint32_t p = polar_wrap(static_cast<uint32_t>(row * POLAR_ROW) + static_cast<uint32_t>(column));
+        int32_t rs;
+        if (k < POLAR_BILINEAR_NEAR) {
+            const int32_t fy = static_cast<int32_t>((v & 0xFFFFu) >> 8);
+            const int32_t fu = static_cast<int32_t>((u & 0xFFFFu) >> 8);
+            const int32_t h00 = polar_height_at(p, blend);
+            const int32_t h01 = polar_height_at(polar_wrap(p + 1), blend);
+            const int32_t h10 = polar_height_at(polar_wrap(p + POLAR_ROW), blend);
+            const int32_t h11 = polar_height_at(polar_wrap(p + POLAR_ROW + 1), blend);
+            const int32_t top = h00 * 256 + (h01 - h00) * fy;
+            const int32_t bottom = h10 * 256 + (h11 - h10) * fy;
+            const int32_t h = top + (((bottom - top) * fu) >> 8);
+            rs = (((((h * ray.hs) >> 8) + ray.hz) >> 8) * polar_distance_profile[k]) >> 16;
+        } else {
+            rs = (ray.level[polar_height_at(p, blend)] * polar_distance_profile[k]) >> 16;
+        }
+        u += du;
+        v += dv;
+        if (rs > 511) rs = 511;
+        const int32_t radius = rs >> 1;
+        if (radius <= filled) {
+            hidden_p = p;
+            hidden_k = k;
+            previous_valid = false;
+            continue;
+        }
+        if (!previous_valid) previous = polar_shade_at(hidden_p, hidden_k, blend, ray.dl);
+        const PolarColor c = polar_shade_at(p, k, blend, ray.dl);
+        polar_fill_span(cells, filled, radius < POLAR_RADII ? radius : POLAR_RADII, radius - filled, previous,
+                        c);
+        filled = radius;
+        previous = c;
+        previous_valid = true;
+    }
+    for (int32_t r = filled; r < POLAR_RADII; ++r) cells[r] = 0;
+}
+
+} // namespace
+
+void polarvoxel_precalc() {
+    const uint8_t *heights = polar_load_map("pv_b");
+    polar_texture_a = polar_load_map("pv_t1");
+    polar_texture_b = polar_load_map("pv_t2");
+    polar_build_tables(heights);
+}
+
+PolarFrame polarvoxel_frame(double t) {
+    // Outside the finite range nothing below would stay bounded; such times draw the first frame.
+    if (!std::isfinite(t)) t = 0.0;
+    const double tau = 0.198 * t;
+    PolarFrame f;
+    f.step_length = (std::cos(0.92543 * tau) + 1.0) * 0.5 * 11.0 + 2.4;
+    f.height_contrast = std::sin(4.3642 * tau) * 0.2 + 1.0;
+    f.camera_u = 350.0 * tau + 256.0;
+    f.camera_v = std::sin(0.5213 * tau) * 50.9 + 50.0 * tau + 256.0;
+    f.heading = std::sin(0.236346 * tau) * std::sin(0.436346 * tau) * POLAR_PI * 0.5;
+    f.weight_bump = (polar_sin_table[round_to_int(2822.0 * tau) & (POLAR_SINE_SIZE - 1)] + 8192) >> 6;
+    f.weight_map = 255 - f.weight_bump;
+    f.light_offset = round_to_int(-512.0 * round_to_int(f.camera_u) - f.camera_v + 131328.0);
+    f.height_scale = round_to_int(f.height_contrast * 256.0);
+    f.height_zero = round_to_int((128.0 - f.height_contrast * 128.0) * 256.0);
+    return f;
+}
+
+int32_t polarvoxel_height(int32_t p, int32_t wb, int32_t wc) {
+    return polar_height_at(polar_wrap(static_cast<uint32_t>(p)), polar_blend(wb, wc));
+}
+
+PolarColor polarvoxel_shade(int32_t p, int32_t k, int32_t wb, int32_t wc, int32_t dl) {
+    return polar_shade_at(polar_wrap(static_cast<uint32_t>(p)), k, polar_blend(wb, wc), dl);
+}
+
+int32_t polarvoxel_distance_profile(int32_t k) {
+    return polar_distance_profile[k];
+}
+
+int32_t polarvoxel_screen_entry(int32_t x, int32_t y) {
+    return polar_screen_map[y * SCREEN_WIDTH + x];
+}
+
+void polarvoxel_render(double t, PackedPixel *dst) {
+    const PolarFrame f = polarvoxel_frame(t);
+    // A whole height H in 8.8 is H * 256, so its stretched height is (H * hs + hz) >> 8 exactly.
+    int32_t level[256];
+    for (int32_t h = 0; h < 256; ++h) level[h] = (h * f.height_scale + f.height_zero) >> 8;
+    const PolarRay ray = {f.weight_bump, f.weight_map, f.light_offset, f.height_scale, f.height_zero, level};
+    const double stride = f.step_length * 0.25 * 65536.0;
+    // Far from the show's times the 16.16 camera position wraps; the map wraps with it.
+    const uint32_t u0 = static_cast<uint32_t>(round_to_int(f.camera_u * 65536.0));
+    const uint32_t v0 = static_cast<uint32_t>(round_to_int(f.camera_v * 65536.0));
+    for (int32_t a = 0; a < POLAR_ANGLES; ++a) {
+        const double phi = a * 0.00390625 * POLAR_PI * 2.0 + f.heading;
+        const uint32_t dv = static_cast<uint32_t>(round_to_int(stride * std::sin(phi)));
+        const uint32_t du = static_cast<uint32_t>(round_to_int(stride * std::cos(phi)));
+        polar_cast_ray(polar_image[a], ray, u0, v0, du, dv);
+    }
+    const PackedPixel *cells = &polar_image[0][0];
+    const int32_t *map = polar_screen_map;
+    for (int32_t i = 0; i < SCREEN_PIXELS; i += 8) {
+        dst[i] = cells[map[i]];
+        dst[i + 1] = cells[map[i + 1]];
+        dst[i + 2] = cells[map[i + 2]];
+        dst[i + 3] = cells[map[i + 3]];
+        dst[i + 4] = cells[map[i + 4]];
+        dst[i + 5] = cells[map[i + 5]];
+        dst[i + 6] = cells[map[i + 6]];
+        dst[i + 7] = cells[map[i + 7]];
+    }
+}
+
+extern const Effect polarvoxel_effect = {
+    EffectKind::POLAR_VOXEL,
+    "ulm-polarvoxel",
+    polarvoxel_precalc,
+    [](double t, PackedPixel *dst, const RenderSettings &) { polarvoxel_render(t, dst); },
+    {},
+    nullptr};
