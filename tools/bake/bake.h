@@ -9,3 +9,6 @@ Bytes bake_images(); // title images
 Bytes bake_kw_bg();  // the Objects background heights
 Bytes bake_voxel();  // the Voxel ray steps and wave table
 Bytes bake_music();  // the soundtrack
+
+Bytes bake_brown_a(); // the tunnel lining's brightness
+Bytes bake_brown_b(); // the tunnel lining's modulation
