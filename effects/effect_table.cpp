@@ -2,10 +2,11 @@
 #include "pipeline/effect_table.h"
 
 extern const Effect particles_effect, ifs_effect, voxel_effect, objects_effect;
-extern const Effect tunnel_effect;
+extern const Effect leaf_tunnel_effect, tunnel_effect;
 
 const Effect *const EFFECTS[] = {
     &particles_effect,
+    &leaf_tunnel_effect,
     &tunnel_effect,
     &ifs_effect,
     &voxel_effect,

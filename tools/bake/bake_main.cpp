@@ -25,6 +25,8 @@ int bake_archive(const char *out_path) {
     // The shipped order of the chunks.
     std::vector<ChunkData> chunks;
     chunks.push_back({"pal", bake_pal()});
+    chunks.push_back({"leaf_n", bake_leaf_n()});
+    chunks.push_back({"leaf_v", bake_leaf_v()});
     chunks.push_back({"brown_a", bake_brown_a()});
     chunks.push_back({"brown_b", bake_brown_b()});
     chunks.push_back({"texts", bake_texts()});
