@@ -2,7 +2,7 @@
 #include "pipeline/effect_table.h"
 
 extern const Effect particles_effect, ifs_effect, voxel_effect, objects_effect;
-extern const Effect leaf_tunnel_effect, tunnel_effect;
+extern const Effect leaf_tunnel_effect, tunnel_effect, twister_effect;
 
 const Effect *const EFFECTS[] = {
     &particles_effect,
@@ -11,6 +11,7 @@ const Effect *const EFFECTS[] = {
     &ifs_effect,
     &voxel_effect,
     &objects_effect,
+    &twister_effect,
 };
 const int32_t EFFECT_COUNT = sizeof EFFECTS / sizeof EFFECTS[0];
 
