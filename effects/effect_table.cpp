@@ -5,6 +5,8 @@
 // clang-format off
 extern const Effect glenz_effect;
 extern const Effect particles_effect;
+extern const Effect leaf_tunnel_effect;
+extern const Effect tunnel_effect;
 extern const Effect flare_effect;
 extern const Effect ifs_effect;
 extern const Effect polarvoxel_effect;
@@ -13,10 +15,13 @@ extern const Effect objects_effect;
 extern const Effect dice_effect;
 extern const Effect lamp_room_effect;
 extern const Effect sphere_effect;
+extern const Effect twister_effect;
 
 const Effect *const EFFECTS[] = {
     &glenz_effect,
     &particles_effect,
+    &leaf_tunnel_effect,
+    &tunnel_effect,
     &flare_effect,
     &ifs_effect,
     &polarvoxel_effect,
@@ -25,6 +30,7 @@ const Effect *const EFFECTS[] = {
     &dice_effect,
     &lamp_room_effect,
     &sphere_effect,
+    &twister_effect,
 };
 // clang-format on
 const int32_t EFFECT_COUNT = sizeof EFFECTS / sizeof EFFECTS[0];

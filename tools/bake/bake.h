@@ -15,3 +15,8 @@ Bytes bake_pv_t2();  // the Polar voxel hue channel
 Bytes bake_kw_bg();  // the Objects background heights
 Bytes bake_voxel();  // the Voxel ray steps and wave table
 Bytes bake_music();  // the soundtrack
+
+Bytes bake_leaf_n();  // the leaf tunnel's leaf brightness
+Bytes bake_leaf_v();  // the leaf tunnel's vein phase
+Bytes bake_brown_a(); // the tunnel lining's brightness
+Bytes bake_brown_b(); // the tunnel lining's modulation

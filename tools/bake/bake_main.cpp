@@ -28,19 +28,32 @@ bool read_file(const char *path, Bytes &out) {
     return true;
 }
 
+// Every chunk of the archive and its maker, in the shipped order.
+// clang-format off
+const struct {
+    const char *name;
+    Bytes (*make)();
+} ARCHIVE_CHUNKS[] = {
+    {"pal", bake_pal},
+    {"leaf_n", bake_leaf_n},
+    {"leaf_v", bake_leaf_v},
+    {"brown_a", bake_brown_a},
+    {"brown_b", bake_brown_b},
+    {"pv_b", bake_pv_b},
+    {"pv_t1", bake_pv_t1},
+    {"pv_t2", bake_pv_t2},
+    {"texts", bake_texts},
+    {"typers", bake_typers},
+    {"images", bake_images},
+    {"kw_bg", bake_kw_bg},
+    {"voxel", bake_voxel},
+    {"music", bake_music},
+};
+// clang-format on
+
 int bake_archive(const char *out_path) {
-    // The shipped order of the chunks.
     std::vector<ChunkData> chunks;
-    chunks.push_back({"pal", bake_pal()});
-    chunks.push_back({"pv_b", bake_pv_b()});
-    chunks.push_back({"pv_t1", bake_pv_t1()});
-    chunks.push_back({"pv_t2", bake_pv_t2()});
-    chunks.push_back({"texts", bake_texts()});
-    chunks.push_back({"typers", bake_typers()});
-    chunks.push_back({"images", bake_images()});
-    chunks.push_back({"kw_bg", bake_kw_bg()});
-    chunks.push_back({"voxel", bake_voxel()});
-    chunks.push_back({"music", bake_music()});
+    for (const auto &c : ARCHIVE_CHUNKS) chunks.push_back({c.name, c.make()});
     if (!write_file(out_path, archive_build(chunks))) bake_fail("cannot write", out_path);
     return 0;
 }

@@ -1,0 +1,122 @@
+// Leaf tunnel: an endless leaf-lined cylinder mapped through per-pixel tables, dark at its far end.
+#include "effects/leaf_tunnel_internal.h"
+#include "archive/chunk_reader.h"
+#include <cmath>
+
+namespace {
+
+constexpr double LEAF_TWO_PI = 6.283185307179586;
+constexpr uint32_t LEAF_FULL_LIGHT = 255;
+
+PackedPixel leaf_texture[LEAF_CHUNK_BYTES];
+// Depth V in the high half, angle U in the low half, both 8.8 fixed point: one 32-bit add moves
+// both, a carry out of the angle nudges the depth, and the depth wraps by overflow.
+uint32_t leaf_uv_map[SCREEN_PIXELS];
+uint8_t leaf_shade[SCREEN_PIXELS];
+static_assert(sizeof leaf_texture == 65536 * 4 && sizeof leaf_uv_map == 64000 * 4 &&
+              sizeof leaf_shade == 64000);
+
+// A real value taken as its low 16 bits after rounding, the way every coordinate half is made.
+uint32_t leaf_half(double v) {
+    return static_cast<uint32_t>(round_to_int(v)) & 0xFFFFu;
+}
+
+const uint8_t *leaf_read_chunk(const char *name) {
+    ChunkReader r = chunk_open(name, LEAF_CHUNK_BYTES);
+    return chunk_take(r, LEAF_CHUNK_BYTES);
+}
+
+void leaf_build_texture() {
+    const uint8_t *brightness = leaf_read_chunk("leaf_n");
+    const uint8_t *vein_phase = leaf_read_chunk("leaf_v");
+    for (int32_t row = 0; row < LEAF_TEXTURE_SIZE; ++row) {
+        for (int32_t column = 0; column < LEAF_TEXTURE_SIZE; ++column) {
+            const int32_t i = row * LEAF_TEXTURE_SIZE + column;
+            double a = brightness[i] / 255.0;
+            double S = std::fabs(std::sin(0.2 * (column + 0.3 * vein_phase[i])));
+            double g = S >= 0.12 ? 1.0 : 0.6;
+            // All levels lie in 0..200, so truncation is a plain conversion.
+            uint32_t red, green, blue;
+            if (a > 0.42) {
+                red = static_cast<uint32_t>(40 + 140 * a * g);
+                green = static_cast<uint32_t>(50 + 150 * a * g);
+                blue = static_cast<uint32_t>(50 * a);
+            } else {
+                red = 40;
+                green = static_cast<uint32_t>(90 + 60 * a);
+                blue = static_cast<uint32_t>(110 + 60 * a);
+            }
+            leaf_texture[i] = pack_lanes(red, green, blue);
+        }
+    }
+}
+
+void leaf_build_maps() {
+    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
+        for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
+            const int32_t i = y * SCREEN_WIDTH + x;
+            double dx = (x - 160) / 200.0, dy = (y - 100) / 200.0;
+            double angle = std::atan2(dy, dx);
+            double R = std::sqrt(dx * dx + dy * dy) + 0.0001;
+            double z = 0.35 / R;
+            uint32_t V = leaf_half(std::fmod(128 * z, 256) * 256);
+            uint32_t U = leaf_half(std::fmod((angle / LEAF_TWO_PI + 0.03 * z) * 256 + 1024, 256) * 256);
+            leaf_uv_map[i] = (V << 16) | U;
+            uint8_t light = 0;
+            if (R >= 0.06) {
+                double f = 5 * (R - 0.06);
+                light = f < 1 ? static_cast<uint8_t>(round_to_int(255 * f))
+                              : static_cast<uint8_t>(LEAF_FULL_LIGHT);
+            }
+            leaf_shade[i] = light;
+        }
+    }
+}
+
+} // namespace
+
+void leaf_tunnel_precalc() {
+    leaf_build_texture();
+    leaf_build_maps();
+}
+
+uint32_t leaf_frame_offset(double t) {
+    uint32_t dv = leaf_half(t * 0.6 * 128 * 256);
+    uint32_t du = leaf_half(t * 0.03 * 256 * 256);
+    return (dv << 16) + du;
+}
+
+void leaf_tunnel_render(double t, PackedPixel *dst) {
+    const uint32_t offset = leaf_frame_offset(t);
+    for (int32_t i = 0; i < SCREEN_PIXELS; ++i) {
+        const uint32_t m = leaf_uv_map[i] + offset;
+        const PackedPixel texel = leaf_texture[((m >> 16) & 0xFF00u) | ((m >> 8) & 0xFFu)];
+        const uint32_t s = leaf_shade[i];
+        if (s == LEAF_FULL_LIGHT) {
+            dst[i] = texel;
+        } else {
+            const uint32_t r = ((texel & 0xFFu) * s + 127) / 255;
+            const uint32_t g = (((texel >> 10) & 0xFFu) * s + 127) / 255;
+            const uint32_t b = (((texel >> 20) & 0xFFu) * s + 127) / 255;
+            dst[i] = pack_lanes(r, g, b);
+        }
+    }
+}
+
+PackedPixel leaf_texel(int32_t row, int32_t column) {
+    return leaf_texture[row * LEAF_TEXTURE_SIZE + column];
+}
+uint32_t leaf_uv_at(int32_t x, int32_t y) {
+    return leaf_uv_map[y * SCREEN_WIDTH + x];
+}
+int32_t leaf_shade_at(int32_t x, int32_t y) {
+    return leaf_shade[y * SCREEN_WIDTH + x];
+}
+
+extern const Effect leaf_tunnel_effect = {
+    EffectKind::LEAF_TUNNEL,
+    "gaxxa-tunnel",
+    leaf_tunnel_precalc,
+    [](double t, PackedPixel *dst, const RenderSettings &) { leaf_tunnel_render(t, dst); },
+    {"leaf_n", "leaf_v"},
+    nullptr};

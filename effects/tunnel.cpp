@@ -1,0 +1,156 @@
+// Tunnel: a flight down a fogged, brown-lined tube mapped through per-pixel tables, with trails of lights.
+#include "effects/tunnel_internal.h"
+#include "archive/chunk_reader.h"
+#include <cmath>
+
+namespace {
+
+constexpr double TUNNEL_TWO_PI = 6.283185307179586;
+constexpr int32_t TUNNEL_FOG_LEVELS = 17;
+constexpr int32_t TUNNEL_TRAILS = 3;
+constexpr int32_t TUNNEL_TRAIL_LIGHTS = 16;
+
+PackedPixel tunnel_texture[TUNNEL_CHUNK_BYTES];
+// Packed coordinate words: row (along the tunnel) in the high half, column (around it) in the low
+// half, both 8.8 fixed point. One 32-bit add moves both; the row wraps by overflow.
+uint32_t tunnel_map[SCREEN_PIXELS];
+uint32_t tunnel_step[SCREEN_PIXELS];
+uint8_t tunnel_fog_level[SCREEN_PIXELS];
+int32_t tunnel_fog_weight[TUNNEL_FOG_LEVELS];
+PackedPixel tunnel_fog_colour[TUNNEL_FOG_LEVELS];
+static_assert(sizeof tunnel_texture == 65536 * 4 && sizeof tunnel_map == 64000 * 4 &&
+              sizeof tunnel_step == 64000 * 4 && sizeof tunnel_fog_level == 64000 &&
+              sizeof tunnel_fog_weight == 17 * 4 && sizeof tunnel_fog_colour == 17 * 4);
+
+// A real value taken as its low 16 bits after rounding, the way every coordinate half is made.
+uint32_t tunnel_half(double v) {
+    return static_cast<uint32_t>(round_to_int(v)) & 0xFFFFu;
+}
+
+const uint8_t *tunnel_read_chunk(const char *name) {
+    ChunkReader r = chunk_open(name, TUNNEL_CHUNK_BYTES);
+    return chunk_take(r, TUNNEL_CHUNK_BYTES);
+}
+
+void tunnel_build_texture() {
+    const uint8_t *brightness = tunnel_read_chunk("brown_a");
+    const uint8_t *modulation = tunnel_read_chunk("brown_b");
+    for (int32_t i = 0; i < TUNNEL_CHUNK_BYTES; ++i) {
+        double A = 2.2 * std::pow(brightness[i] / 255.0, 2.2);
+        double B = 0.45 + 0.55 * modulation[i] / 255.0;
+        tunnel_texture[i] = pack_rgb(10 + 95 * A * B, 8 + 70 * A * B, 18 + 65 * A * B);
+    }
+}
+
+void tunnel_build_screen_tables() {
+    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
+        for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
+            const int32_t i = y * SCREEN_WIDTH + x;
+            double X = (x - 160) / 200.0, Y = (y - 100) / 200.0;
+            double angle = std::atan2(Y, X);
+            double r = std::sqrt(X * X + Y * Y) + 0.001;
+            double z = 0.3 / r;
+            uint32_t row = tunnel_half(std::fmod(z * 256 * 1.2, 256) * 256);
+            uint32_t column =
+                tunnel_half(std::fmod((angle / TUNNEL_TWO_PI + z * 1.2 * 0.08) * 512 + 4096, 256) * 256);
+            tunnel_map[i] = (row << 16) + column;
+            uint32_t row_step = tunnel_half(std::fmod(z * 0.03 * 256 * 1.2, 256) * 256);
+            // Not reduced first: only the centre pixel's step passes 16 bits, and it keeps its low 16.
+            uint32_t column_step = tunnel_half((z * 0.03 * 1.2 * 0.08 + 0.012) * 512 * 256);
+            tunnel_step[i] = (row_step << 16) + column_step;
+            double f = (0.55 - r) * 2.2;
+            if (f < 0) f = 0;
+            if (f > 1) f = 1;
+            tunnel_fog_level[i] = static_cast<uint8_t>(round_to_int(f * 0.6 * 16));
+        }
+    }
+}
+
+void tunnel_build_fog_tables() {
+    for (int32_t k = 0; k < TUNNEL_FOG_LEVELS; ++k) {
+        tunnel_fog_weight[k] = 16 - k;
+        tunnel_fog_colour[k] = pack_lanes(static_cast<uint32_t>(round_to_int(22 * k / 16.0)),
+                                          static_cast<uint32_t>(round_to_int(24 * k / 16.0)),
+                                          static_cast<uint32_t>(round_to_int(70 * k / 16.0)));
+    }
+}
+
+inline PackedPixel tunnel_texel_of(uint32_t m) {
+    return tunnel_texture[((m >> 16) & 0xFF00u) | ((m >> 8) & 0xFFu)];
+}
+
+void tunnel_draw_lights(double t, PackedPixel *dst) {
+    for (int32_t i = 0; i < TUNNEL_TRAILS; ++i) {
+        for (int32_t k = 0; k < TUNNEL_TRAIL_LIGHTS; ++k) {
+            double tau = t - 0.09 * k;
+            double w = 1 - k / 16.0;
+            double Z = std::fmod(std::fmod(0.7 * i + 0.8 * tau, 3) + 3, 3);
+            double Zp = Z + 0.25;
+            double rho = 60 / Zp;
+            double size = 3.5 / Zp;
+            if (size < 1) size = 1;
+            double phi = 1.3 * tau + 2.1 * i + 0.8 * std::sin(0.7 * tau + i);
+            add_glow(dst, 160 + 1.2 * rho * std::cos(phi), 100 + rho * std::sin(phi), (0.5 + 0.5 * w) * size,
+                     40, 60, 255, 0.8 * w);
+        }
+    }
+}
+
+} // namespace
+
+void tunnel_draw_lining(uint32_t offset, PackedPixel *dst) {
+    for (int32_t i = 0; i < SCREEN_PIXELS; ++i) {
+        const uint32_t m0 = tunnel_map[i] + offset;
+        const uint32_t o = tunnel_step[i];
+        const uint32_t m1 = m0 + o, m2 = m1 + o, m3 = m2 + o;
+        // Four clean texels sum to at most 1020 per lane: no lane carries into the next.
+        PackedPixel p =
+            ((tunnel_texel_of(m0) + tunnel_texel_of(m1) + tunnel_texel_of(m2) + tunnel_texel_of(m3)) >> 2) &
+            LANE_VALUE_MASK;
+        const uint32_t s = tunnel_fog_level[i];
+        if (s != 0) {
+            // Red and blue share one multiplication; a lane times a weight of at most 15 stays
+            // within 12 bits, so the products do not meet before the shift drops the fractions.
+            const uint32_t w = static_cast<uint32_t>(tunnel_fog_weight[s]);
+            p = ((((p & LANES_RED_BLUE_MASK) * w) >> 4) & LANES_RED_BLUE_MASK) |
+                ((((p & LANE_GREEN_MASK) * w) >> 4) & LANE_GREEN_MASK);
+            p += tunnel_fog_colour[s];
+        }
+        dst[i] = p;
+    }
+}
+
+void tunnel_precalc() {
+    tunnel_build_texture();
+    tunnel_build_screen_tables();
+    tunnel_build_fog_tables();
+}
+
+uint32_t tunnel_frame_offset(double t) {
+    uint32_t row = tunnel_half(std::fmod(t * 0.8 * 256 * 1.2, 256) * 256);
+    uint32_t column = tunnel_half(std::fmod((0.4 * std::sin(0.3 * t) + 0.05 * t) * 512 + 4096, 256) * 256);
+    return (row << 16) + column;
+}
+
+void tunnel_render(double t, PackedPixel *dst) {
+    tunnel_draw_lining(tunnel_frame_offset(t), dst);
+    tunnel_draw_lights(t, dst);
+}
+
+PackedPixel tunnel_texel(int32_t row, int32_t column) {
+    return tunnel_texture[row * TUNNEL_TEXTURE_SIZE + column];
+}
+uint32_t tunnel_map_at(int32_t x, int32_t y) {
+    return tunnel_map[y * SCREEN_WIDTH + x];
+}
+uint32_t tunnel_step_at(int32_t x, int32_t y) {
+    return tunnel_step[y * SCREEN_WIDTH + x];
+}
+int32_t tunnel_fog_at(int32_t x, int32_t y) {
+    return tunnel_fog_level[y * SCREEN_WIDTH + x];
+}
+
+extern const Effect tunnel_effect = {
+    EffectKind::TUNNEL,     "tebbo-tunnel",
+    tunnel_precalc,         [](double t, PackedPixel *dst, const RenderSettings &) { tunnel_render(t, dst); },
+    {"brown_a", "brown_b"}, nullptr};
