@@ -7,5 +7,7 @@ Bytes bake_texts();  // opening and closing text sprites
 Bytes bake_typers(); // typed text blocks
 Bytes bake_images(); // title images
 Bytes bake_kw_bg();  // the Objects background heights
+Bytes bake_neb_a();  // the first Nebula cloud density tile
+Bytes bake_neb_b();  // the second Nebula cloud density tile
 Bytes bake_voxel();  // the Voxel ray steps and wave table
 Bytes bake_music();  // the soundtrack

@@ -29,6 +29,8 @@ int bake_archive(const char *out_path) {
     chunks.push_back({"typers", bake_typers()});
     chunks.push_back({"images", bake_images()});
     chunks.push_back({"kw_bg", bake_kw_bg()});
+    chunks.push_back({"neb_a", bake_neb_a()});
+    chunks.push_back({"neb_b", bake_neb_b()});
     chunks.push_back({"voxel", bake_voxel()});
     chunks.push_back({"music", bake_music()});
     if (!write_file(out_path, archive_build(chunks))) {
