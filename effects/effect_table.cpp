@@ -1,10 +1,12 @@
 // The table of effects: one row per effect, in the order their precalculations run at start-up.
 #include "pipeline/effect_table.h"
 
-extern const Effect particles_effect, ifs_effect, voxel_effect, objects_effect, nebula_effect;
+extern const Effect particles_effect, fireclouds_effect, ifs_effect, voxel_effect, objects_effect,
+    nebula_effect;
 
 const Effect *const EFFECTS[] = {
     &particles_effect,
+    &fireclouds_effect,
     &ifs_effect,
     &voxel_effect,
     &objects_effect,

@@ -9,5 +9,6 @@ Bytes bake_images(); // title images
 Bytes bake_kw_bg();  // the Objects background heights
 Bytes bake_neb_a();  // the first Nebula cloud density tile
 Bytes bake_neb_b();  // the second Nebula cloud density tile
+Bytes bake_fire();   // the Fire clouds intensity tile
 Bytes bake_voxel();  // the Voxel ray steps and wave table
 Bytes bake_music();  // the soundtrack

@@ -25,6 +25,7 @@ int bake_archive(const char *out_path) {
     // The shipped order of the chunks.
     std::vector<ChunkData> chunks;
     chunks.push_back({"pal", bake_pal()});
+    chunks.push_back({"fire", bake_fire()});
     chunks.push_back({"texts", bake_texts()});
     chunks.push_back({"typers", bake_typers()});
     chunks.push_back({"images", bake_images()});
