@@ -8,10 +8,12 @@ extern const Effect particles_effect;
 extern const Effect leaf_tunnel_effect;
 extern const Effect tunnel_effect;
 extern const Effect flare_effect;
+extern const Effect fireclouds_effect;
 extern const Effect ifs_effect;
 extern const Effect polarvoxel_effect;
 extern const Effect voxel_effect;
 extern const Effect objects_effect;
+extern const Effect nebula_effect;
 extern const Effect dice_effect;
 extern const Effect lamp_room_effect;
 extern const Effect sphere_effect;
@@ -23,10 +25,12 @@ const Effect *const EFFECTS[] = {
     &leaf_tunnel_effect,
     &tunnel_effect,
     &flare_effect,
+    &fireclouds_effect,
     &ifs_effect,
     &polarvoxel_effect,
     &voxel_effect,
     &objects_effect,
+    &nebula_effect,
     &dice_effect,
     &lamp_room_effect,
     &sphere_effect,

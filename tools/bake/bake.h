@@ -13,6 +13,9 @@ Bytes bake_pv_b();   // the Polar voxel heights
 Bytes bake_pv_t1();  // the Polar voxel brightness channel
 Bytes bake_pv_t2();  // the Polar voxel hue channel
 Bytes bake_kw_bg();  // the Objects background heights
+Bytes bake_neb_a();  // the first Nebula cloud density tile
+Bytes bake_neb_b();  // the second Nebula cloud density tile
+Bytes bake_fire();   // the Fire clouds intensity tile
 Bytes bake_voxel();  // the Voxel ray steps and wave table
 Bytes bake_music();  // the soundtrack
 

@@ -39,6 +39,7 @@ const struct {
     {"leaf_v", bake_leaf_v},
     {"brown_a", bake_brown_a},
     {"brown_b", bake_brown_b},
+    {"fire", bake_fire},
     {"pv_b", bake_pv_b},
     {"pv_t1", bake_pv_t1},
     {"pv_t2", bake_pv_t2},
@@ -46,6 +47,8 @@ const struct {
     {"typers", bake_typers},
     {"images", bake_images},
     {"kw_bg", bake_kw_bg},
+    {"neb_a", bake_neb_a},
+    {"neb_b", bake_neb_b},
     {"voxel", bake_voxel},
     {"music", bake_music},
 };
