@@ -14,7 +14,9 @@ extern const Effect polarvoxel_effect;
 extern const Effect voxel_effect;
 extern const Effect objects_effect;
 extern const Effect nebula_effect;
+extern const Effect room_effect;
 extern const Effect dice_effect;
+extern const Effect sky_effect;
 extern const Effect lamp_room_effect;
 extern const Effect sphere_effect;
 extern const Effect twister_effect;
@@ -31,7 +33,9 @@ const Effect *const EFFECTS[] = {
     &voxel_effect,
     &objects_effect,
     &nebula_effect,
+    &room_effect,
     &dice_effect,
+    &sky_effect,
     &lamp_room_effect,
     &sphere_effect,
     &twister_effect,
