@@ -286,23 +286,9 @@ TEST_F(SoundTest, EndOfTheSoundtrackIsSilenceAndTheClockRuns) {
 
 TEST_F(SoundTest, StreamsASoundtrackTooLongToHoldInMemory) {
     // A sparse file: the chunk's bytes are really there (as zeros) but never written.
-    Bytes head = archive_build({{"pal", Bytes(16, 1)}});
-    head.resize(head.size() - ARCHIVE_TRAILER_SIZE);
     const uint32_t length = SOUND_MAX_IN_MEMORY + 1;
-    Bytes music_head(16, 0);
-    std::memcpy(music_head.data(), "music", 5);
-    put_i32(music_head, static_cast<int32_t>(length));
-    head.insert(head.end(), music_head.begin(), music_head.end());
     const std::string path = dir + "/long.q9";
-    ASSERT_TRUE(write_bytes(path, head));
-    Bytes trailer;
-    put_i32(trailer, static_cast<int32_t>(head.size() + length));
-    trailer.insert(trailer.end(), {'Q', '9', 'D', 'A', 'T', 'A', 0, 0});
-    FILE *f = std::fopen(path.c_str(), "r+b");
-    ASSERT_TRUE(f);
-    ASSERT_EQ(fseeko(f, static_cast<off_t>(head.size() + length), SEEK_SET), 0);
-    ASSERT_EQ(std::fwrite(trailer.data(), 1, trailer.size(), f), trailer.size());
-    std::fclose(f);
+    ASSERT_TRUE(write_sparse_archive(path, {{"pal", Bytes(16, 1)}}, "music", length, {}));
     ASSERT_TRUE(archive_open(path.c_str()));
     ASSERT_EQ(chunk_stored_length("music"), static_cast<int32_t>(length));
 

@@ -54,7 +54,7 @@ bool open_test_archive(const std::vector<ChunkData> &chunks) {
 bool write_sparse_archive(const std::string &path, const std::vector<ChunkData> &before, const char *name,
                           uint32_t length, const Bytes &data) {
     Bytes head = archive_build(before);
-    head.resize(head.size() - ARCHIVE_TRAILER_SIZE);
+    head.erase(head.end() - ARCHIVE_TRAILER_SIZE, head.end());
     const size_t at = head.size();
     head.resize(at + 16, 0);
     std::memcpy(head.data() + at, name, std::min<size_t>(std::strlen(name), 16));
