@@ -1,5 +1,6 @@
 // The SDL2 window: the 320x200 frame at 4:3 with crisp pixels, keys as character codes.
 #include "devices/sdl_backend.h"
+#include "devices/quiet_stderr.h"
 #include <SDL.h>
 #include <algorithm>
 #include <cmath>
@@ -253,7 +254,10 @@ const DisplayBackend *sdl_display_backend(bool fullscreen) {
     start_fullscreen = fullscreen;
     // The window should be as sharp as the screen: pixels of the drawable, not logical points.
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
+    {
+        QuietStandardError quiet;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
+    }
     const char *driver = SDL_GetCurrentVideoDriver();
     renders_nowhere = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
     // Without a visible window there is no keyboard: the final wait for a key would never end.

@@ -1,9 +1,7 @@
 // The SDL2 audio output: SDL's audio thread plays the player's ring, and the played count follows it.
 #include "devices/sound_device.h"
+#include "devices/quiet_stderr.h"
 #include <SDL.h>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -57,27 +55,6 @@ uint64_t sdl_estimate(uint64_t now) {
     sdl_reported = count;
     return count;
 }
-
-// The audio libraries under SDL report their probing of absent sound servers and cards straight
-// to the standard error stream (a dozen lines on a machine without sound). That is no error of
-// ours: a missing output only makes the show silent. The stream is shut while SDL probes.
-struct QuietStandardError {
-    int saved = -1;
-    QuietStandardError() {
-        std::fflush(stderr);
-        const int null_fd = open("/dev/null", O_WRONLY);
-        if (null_fd < 0) return;
-        saved = dup(STDERR_FILENO);
-        if (saved >= 0) dup2(null_fd, STDERR_FILENO);
-        close(null_fd);
-    }
-    ~QuietStandardError() {
-        if (saved < 0) return;
-        std::fflush(stderr);
-        dup2(saved, STDERR_FILENO);
-        close(saved);
-    }
-};
 
 bool sdl_open(const uint8_t *ring, int32_t ring_size, int32_t rate) {
     QuietStandardError quiet;
