@@ -1,10 +1,14 @@
 // The build-time baker: writes the archive, or appends an archive to the program.
 #include "tools/bake/bake.h"
+#include "archive/archive.h"
+#include "pipeline/quantizer.h"
+#include "tools/bake/palettes/palettes.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <sys/stat.h>
 
 void bake_fail(const char *what, const char *detail) {
@@ -27,17 +31,34 @@ bool read_file(const char *path, Bytes &out) {
     return true;
 }
 
-int bake_archive(const char *out_path) {
-    // The shipped order of the chunks.
+int bake_archive(const char *out_path, const char *report_path) {
+    // The shipped order of the chunks. The scene palettes come last, from frames of the show
+    // that the other chunks make: until then "pal" holds zeros, which nothing reads.
     std::vector<ChunkData> chunks;
-    chunks.push_back({"pal", bake_pal()});
+    chunks.push_back({"pal", Bytes(PAL_CHUNK_BYTES, 0)});
     chunks.push_back({"texts", bake_texts()});
     chunks.push_back({"typers", bake_typers()});
     chunks.push_back({"images", bake_images()});
     chunks.push_back({"kw_bg", bake_kw_bg()});
     chunks.push_back({"voxel", bake_voxel()});
     chunks.push_back({"music", bake_music()});
+
+    // The show reads its chunks through the program's own archive code, so they go to a file first.
+    const std::string frames_path = std::string(out_path) + ".frames";
+    if (!write_file(frames_path.c_str(), archive_build(chunks)))
+        bake_fail("cannot write", frames_path.c_str());
+    if (!archive_open(frames_path.c_str())) bake_fail("cannot open", frames_path.c_str());
+    SceneReport reports[SCENE_PALETTE_COUNT];
+    chunks[0].data = bake_scene_palettes(reports);
+    archive_close();
+    std::remove(frames_path.c_str());
+
     if (!write_file(out_path, archive_build(chunks))) bake_fail("cannot write", out_path);
+    if (report_path) {
+        const std::string table = scene_report_table(reports);
+        if (!write_file(report_path, Bytes(table.begin(), table.end())))
+            bake_fail("cannot write", report_path);
+    }
     return 0;
 }
 
@@ -54,8 +75,10 @@ int join(const char *exe_path, const char *archive_path, const char *out_path) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc == 3 && std::strcmp(argv[1], "archive") == 0) return bake_archive(argv[2]);
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "archive") == 0)
+        return bake_archive(argv[2], argc == 4 ? argv[3] : nullptr);
     if (argc == 5 && std::strcmp(argv[1], "join") == 0) return join(argv[2], argv[3], argv[4]);
-    std::fprintf(stderr, "usage: skaldo_bake archive OUT | skaldo_bake join PROGRAM ARCHIVE OUT\n");
+    std::fprintf(stderr,
+                 "usage: skaldo_bake archive OUT [PALETTE_REPORT] | skaldo_bake join PROGRAM ARCHIVE OUT\n");
     return 2;
 }
