@@ -36,6 +36,35 @@ static_assert(sizeof dither_tables == 24576);
 constexpr int EVEN_PIXEL_SHIFT = std::endian::native == std::endian::little ? 0 : 32;
 constexpr int ODD_PIXEL_SHIFT = 32 - EVEN_PIXEL_SHIFT;
 
+// Walks the layers' sum row by row and gives each pixel's dithered 15-bit colour to map, whose
+// result lands in frame. The one definition of the colour a pixel looks up: the quantizer maps it
+// through the inverse table, the palette baker counts it.
+template <typename Out, typename Map> inline void dither_layers(Out *frame, Map map) {
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        // The row's two phases, even column then odd column.
+        const uint16_t(*__restrict even)[DITHER_VALUES] = dither_tables[2 * (y & 1)];
+        const uint16_t(*__restrict odd)[DITHER_VALUES] = dither_tables[2 * (y & 1) + 1];
+        // Walked from the row's end with a negative column, so the loop test is the step itself.
+        const PackedPixel *a = layer_a + (y + 1) * SCREEN_WIDTH;
+        const PackedPixel *b = layer_b + (y + 1) * SCREEN_WIDTH;
+        Out *__restrict out = frame + (y + 1) * SCREEN_WIDTH;
+        for (intptr_t x = -SCREEN_WIDTH; x != 0; x += 2) {
+            // One 64-bit addition adds both pixels of the pair: clean lanes sum to at most 510, so
+            // no lane carries into the next and the even pixel never carries into the odd one.
+            uint64_t pair_a, pair_b;
+            std::memcpy(&pair_a, a + x, sizeof pair_a);
+            std::memcpy(&pair_b, b + x, sizeof pair_b);
+            const uint64_t sums = pair_a + pair_b;
+            const uint32_t s0 = static_cast<uint32_t>(sums >> EVEN_PIXEL_SHIFT);
+            const uint32_t s1 = static_cast<uint32_t>(sums >> ODD_PIXEL_SHIFT);
+            const uint32_t i0 = even[0][s0 & 0x3FF] | even[1][(s0 >> 10) & 0x3FF] | even[2][s0 >> 20];
+            const uint32_t i1 = odd[0][s1 & 0x3FF] | odd[1][(s1 >> 10) & 0x3FF] | odd[2][s1 >> 20];
+            out[x] = map(i0);
+            out[x + 1] = map(i1);
+        }
+    }
+}
+
 } // namespace
 
 void build_dither_tables() {
@@ -54,27 +83,9 @@ void build_dither_tables() {
 
 void quantize_frame(const uint8_t *inverse_table) {
     const uint8_t *__restrict table = inverse_table;
-    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-        // The row's two phases, even column then odd column.
-        const uint16_t(*__restrict even)[DITHER_VALUES] = dither_tables[2 * (y & 1)];
-        const uint16_t(*__restrict odd)[DITHER_VALUES] = dither_tables[2 * (y & 1) + 1];
-        // Walked from the row's end with a negative column, so the loop test is the step itself.
-        const PackedPixel *a = layer_a + (y + 1) * SCREEN_WIDTH;
-        const PackedPixel *b = layer_b + (y + 1) * SCREEN_WIDTH;
-        uint8_t *__restrict out = indexed_frame + (y + 1) * SCREEN_WIDTH;
-        for (intptr_t x = -SCREEN_WIDTH; x != 0; x += 2) {
-            // One 64-bit addition adds both pixels of the pair: clean lanes sum to at most 510, so
-            // no lane carries into the next and the even pixel never carries into the odd one.
-            uint64_t pair_a, pair_b;
-            std::memcpy(&pair_a, a + x, sizeof pair_a);
-            std::memcpy(&pair_b, b + x, sizeof pair_b);
-            const uint64_t sums = pair_a + pair_b;
-            const uint32_t s0 = static_cast<uint32_t>(sums >> EVEN_PIXEL_SHIFT);
-            const uint32_t s1 = static_cast<uint32_t>(sums >> ODD_PIXEL_SHIFT);
-            const uint32_t i0 = even[0][s0 & 0x3FF] | even[1][(s0 >> 10) & 0x3FF] | even[2][s0 >> 20];
-            const uint32_t i1 = odd[0][s1 & 0x3FF] | odd[1][(s1 >> 10) & 0x3FF] | odd[2][s1 >> 20];
-            out[x] = table[i0];
-            out[x + 1] = table[i1];
-        }
-    }
+    dither_layers(indexed_frame, [table](uint32_t color) { return table[color]; });
+}
+
+void dither_frame_colors(uint16_t *colors) {
+    dither_layers(colors, [](uint32_t color) { return static_cast<uint16_t>(color); });
 }

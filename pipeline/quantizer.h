@@ -26,3 +26,8 @@ void build_dither_tables();
 // Adds layer_a and layer_b, dithers each lane to 5 bits (2x2 ordered) and maps the 15-bit colour
 // through inverse_table (32768 bytes) into indexed_frame. Needs build_dither_tables.
 void quantize_frame(const uint8_t *inverse_table);
+
+// The 15-bit colour (r5 << 10) | (g5 << 5) | b5 that quantize_frame looks up for every pixel of
+// the layers' present sum, written to colors (64000 entries, row-major). Lets the palette baker
+// count exactly what the quantizer will map. Needs build_dither_tables.
+void dither_frame_colors(uint16_t *colors);

@@ -5,7 +5,6 @@
 // The baker's one way to fail: prints "skaldo_bake: WHAT DETAIL" on stderr and exits with status 1.
 [[noreturn]] void bake_fail(const char *what, const char *detail);
 
-Bytes bake_pal();    // 19 scene palettes and their inverse colour tables
 Bytes bake_texts();  // opening and closing text sprites
 Bytes bake_typers(); // typed text blocks
 Bytes bake_images(); // title images

@@ -1,11 +1,14 @@
 // The build-time baker: writes the archive, or appends an archive to the program.
 #include "tools/bake/bake.h"
 #include "archive/archive.h"
+#include "pipeline/quantizer.h"
+#include "tools/bake/palettes/palettes.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <sys/stat.h>
 
 void bake_fail(const char *what, const char *detail) {
@@ -28,13 +31,15 @@ bool read_file(const char *path, Bytes &out) {
     return true;
 }
 
-// Every chunk of the archive and its maker, in the shipped order.
+// Every chunk of the archive and its maker, in the shipped order. The scene palettes are made
+// last, from frames of the show that the other chunks make: until then "pal" holds zeros, which
+// nothing reads.
 // clang-format off
 const struct {
     const char *name;
     Bytes (*make)();
 } ARCHIVE_CHUNKS[] = {
-    {"pal", bake_pal},
+    {"pal", [] { return Bytes(PAL_CHUNK_BYTES, 0); }},
     {"leaf_n", bake_leaf_n},
     {"leaf_v", bake_leaf_v},
     {"brown_a", bake_brown_a},
@@ -54,10 +59,26 @@ const struct {
 };
 // clang-format on
 
-int bake_archive(const char *out_path) {
+int bake_archive(const char *out_path, const char *report_path) {
     std::vector<ChunkData> chunks;
     for (const auto &c : ARCHIVE_CHUNKS) chunks.push_back({c.name, c.make()});
+
+    // The show reads its chunks through the program's own archive code, so they go to a file first.
+    const std::string frames_path = std::string(out_path) + ".frames";
+    if (!write_file(frames_path.c_str(), archive_build(chunks)))
+        bake_fail("cannot write", frames_path.c_str());
+    if (!archive_open(frames_path.c_str())) bake_fail("cannot open", frames_path.c_str());
+    SceneReport reports[SCENE_PALETTE_COUNT];
+    chunks[0].data = bake_scene_palettes(reports);
+    archive_close();
+    std::remove(frames_path.c_str());
+
     if (!write_file(out_path, archive_build(chunks))) bake_fail("cannot write", out_path);
+    if (report_path) {
+        const std::string table = scene_report_table(reports);
+        if (!write_file(report_path, Bytes(table.begin(), table.end())))
+            bake_fail("cannot write", report_path);
+    }
     return 0;
 }
 
@@ -84,10 +105,11 @@ static int extract(const char *archive_path, const char *name, const char *out_p
 }
 
 int main(int argc, char **argv) {
-    if (argc == 3 && std::strcmp(argv[1], "archive") == 0) return bake_archive(argv[2]);
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "archive") == 0)
+        return bake_archive(argv[2], argc == 4 ? argv[3] : nullptr);
     if (argc == 5 && std::strcmp(argv[1], "join") == 0) return join(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], "chunk") == 0) return extract(argv[2], argv[3], argv[4]);
-    std::fprintf(stderr, "usage: skaldo_bake archive OUT | skaldo_bake join PROGRAM ARCHIVE OUT | "
+    std::fprintf(stderr, "usage: skaldo_bake archive OUT [PALETTE_REPORT] | skaldo_bake join PROGRAM ARCHIVE OUT | "
                          "skaldo_bake chunk ARCHIVE NAME OUT\n");
     return 2;
 }
