@@ -5,7 +5,12 @@
 #include "archive/archive_writer.h"
 #include "archive/fatal.h"
 #include "devices/sound.h"
+#include "effects/fireclouds_internal.h"
+#include "effects/leaf_tunnel_internal.h"
+#include "effects/nebula_internal.h"
 #include "effects/objects_internal.h"
+#include "effects/polarvoxel_internal.h"
+#include "effects/tunnel_internal.h"
 #include "effects/voxel_internal.h"
 #include "pipeline/quantizer.h"
 #include "pipeline/titles.h"
@@ -147,14 +152,47 @@ int fuzz_kw_bg(const uint8_t *data, size_t size) {
     });
 }
 
+// The texture maps: one chunk from the input, the others its precalculation reads as flat maps of
+// the right size; then a frame that reads the tables built from them.
+struct MapGroup {
+    const char *names[3];
+    int64_t size;
+    void (*precalc)();
+    void (*render)(double, PackedPixel *);
+};
+const MapGroup MAP_GROUPS[] = {
+    {{"neb_a", "neb_b", nullptr}, NEBULA_CHUNK_BYTES, nebula_precalc, nebula_render},
+    {{"fire", nullptr, nullptr}, FIRE_CHUNK_BYTES, fireclouds_precalc, fireclouds_render},
+    {{"pv_b", "pv_t1", "pv_t2"}, POLAR_MAP_BYTES, polarvoxel_precalc, polarvoxel_render},
+    {{"brown_a", "brown_b", nullptr}, TUNNEL_CHUNK_BYTES, tunnel_precalc, tunnel_render},
+    {{"leaf_n", "leaf_v", nullptr}, LEAF_CHUNK_BYTES, leaf_tunnel_precalc, leaf_tunnel_render},
+};
+
+template <int GROUP, int CHUNK> int fuzz_map(const uint8_t *data, size_t size) {
+    const MapGroup &g = MAP_GROUPS[GROUP];
+    std::vector<ChunkData> chunks;
+    for (int k = 0; k < 3 && g.names[k]; ++k)
+        chunks.push_back(
+            {g.names[k], k == CHUNK ? bytes_of(data, size) : Bytes(static_cast<size_t>(g.size), 128)});
+    return with_archive(chunks, [&g] {
+        g.precalc();
+        g.render(2.5, fuzz_layer_a);
+    });
+}
+
 } // namespace
 
 const FuzzTarget FUZZ_TARGETS[] = {
-    {"archive", fuzz_archive, nullptr}, {"options", fuzz_options, nullptr},
-    {"blaster", fuzz_blaster, nullptr}, {"pal", fuzz_pal, "pal"},
-    {"texts", fuzz_texts, "texts"},     {"images", fuzz_images, "images"},
-    {"typers", fuzz_typers, "typers"},  {"voxel", fuzz_voxel, "voxel"},
-    {"kw_bg", fuzz_kw_bg, "kw_bg"},
+    {"archive", fuzz_archive, nullptr},     {"options", fuzz_options, nullptr},
+    {"blaster", fuzz_blaster, nullptr},     {"pal", fuzz_pal, "pal"},
+    {"texts", fuzz_texts, "texts"},         {"images", fuzz_images, "images"},
+    {"typers", fuzz_typers, "typers"},      {"voxel", fuzz_voxel, "voxel"},
+    {"kw_bg", fuzz_kw_bg, "kw_bg"},         {"neb_a", fuzz_map<0, 0>, "neb_a"},
+    {"neb_b", fuzz_map<0, 1>, "neb_b"},     {"fire", fuzz_map<1, 0>, "fire"},
+    {"pv_b", fuzz_map<2, 0>, "pv_b"},       {"pv_t1", fuzz_map<2, 1>, "pv_t1"},
+    {"pv_t2", fuzz_map<2, 2>, "pv_t2"},     {"brown_a", fuzz_map<3, 0>, "brown_a"},
+    {"brown_b", fuzz_map<3, 1>, "brown_b"}, {"leaf_n", fuzz_map<4, 0>, "leaf_n"},
+    {"leaf_v", fuzz_map<4, 1>, "leaf_v"},
 };
 const int FUZZ_TARGET_COUNT = sizeof FUZZ_TARGETS / sizeof FUZZ_TARGETS[0];
 
