@@ -46,6 +46,12 @@ double chunk_f64(ChunkReader &r) {
     return get_f64(chunk_take(r, 8));
 }
 
+const uint8_t *chunk_map(const char *name, int64_t length) {
+    ChunkReader r = chunk_open(name, length);
+    const uint8_t *data = chunk_take(r, length);
+    return data;
+}
+
 int32_t chunk_count(ChunkReader &r, int32_t table_size) {
     const int32_t count = chunk_i32(r);
     if (count < 0) chunk_bad_data(r);

@@ -31,5 +31,9 @@ int32_t chunk_i32(ChunkReader &r);
 float chunk_f32(ChunkReader &r);
 double chunk_f64(ChunkReader &r);
 
+// The bytes of a chunk that is a map of exactly length bytes (a texture, a height field): a
+// chunk of any other length is "bad data: NAME".
+const uint8_t *chunk_map(const char *name, int64_t length);
+
 // A record count: bad data when negative; limited to table_size (records beyond it are not read).
 int32_t chunk_count(ChunkReader &r, int32_t table_size);

@@ -66,8 +66,7 @@ uint32_t fire_hash(uint32_t x, uint32_t y) {
 }
 
 void fireclouds_precalc() {
-    ChunkReader chunk = chunk_open("fire", FIRE_CHUNK_BYTES);
-    fire_texture = chunk_take(chunk, FIRE_CHUNK_BYTES);
+    fire_texture = chunk_map("fire", FIRE_CHUNK_BYTES);
 
     uint8_t gradient[256][3];
     build_gradient_table(FIRE_GRADIENT, 6, gradient);

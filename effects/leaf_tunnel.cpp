@@ -21,14 +21,9 @@ uint32_t leaf_half(double v) {
     return static_cast<uint32_t>(round_to_int(v)) & 0xFFFFu;
 }
 
-const uint8_t *leaf_read_chunk(const char *name) {
-    ChunkReader r = chunk_open(name, LEAF_CHUNK_BYTES);
-    return chunk_take(r, LEAF_CHUNK_BYTES);
-}
-
 void leaf_build_texture() {
-    const uint8_t *brightness = leaf_read_chunk("leaf_n");
-    const uint8_t *vein_phase = leaf_read_chunk("leaf_v");
+    const uint8_t *brightness = chunk_map("leaf_n", LEAF_CHUNK_BYTES);
+    const uint8_t *vein_phase = chunk_map("leaf_v", LEAF_CHUNK_BYTES);
     for (int32_t row = 0; row < LEAF_TEXTURE_SIZE; ++row) {
         for (int32_t column = 0; column < LEAF_TEXTURE_SIZE; ++column) {
             const int32_t i = row * LEAF_TEXTURE_SIZE + column;

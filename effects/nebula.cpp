@@ -230,10 +230,8 @@ void nebula_write_blocks(PackedPixel *dst) {
 } // namespace
 
 void nebula_precalc() {
-    ChunkReader chunk_a = chunk_open("neb_a", NEBULA_CHUNK_BYTES);
-    const uint8_t *source_a = chunk_take(chunk_a, NEBULA_CHUNK_BYTES);
-    ChunkReader chunk_b = chunk_open("neb_b", NEBULA_CHUNK_BYTES);
-    const uint8_t *source_b = chunk_take(chunk_b, NEBULA_CHUNK_BYTES);
+    const uint8_t *source_a = chunk_map("neb_a", NEBULA_CHUNK_BYTES);
+    const uint8_t *source_b = chunk_map("neb_b", NEBULA_CHUNK_BYTES);
 
     build_gradient_table(NEBULA_GRADIENT, 6, nebula_palette);
     nebula_enlarge(source_a, nebula_texture_a);

@@ -102,8 +102,7 @@ PackedPixel objects_envmap_entry(int32_t row, int32_t column) {
 }
 
 void objects_precalc() {
-    ChunkReader chunk = chunk_open("kw_bg", OBJECTS_BG_BYTES);
-    const uint8_t *heights = chunk_take(chunk, OBJECTS_BG_BYTES);
+    const uint8_t *heights = chunk_map("kw_bg", OBJECTS_BG_BYTES);
 
     uint8_t colours[256][3];
     build_gradient_table(OBJECTS_GRADIENT, 5, colours);

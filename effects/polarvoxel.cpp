@@ -39,11 +39,6 @@ static_assert(sizeof polar_bump_tile == 16384 && sizeof polar_light_ramps == 256
 const uint8_t *polar_texture_a = nullptr;
 const uint8_t *polar_texture_b = nullptr;
 
-const uint8_t *polar_load_map(const char *name) {
-    ChunkReader r = chunk_open(name, POLAR_MAP_BYTES);
-    return chunk_take(r, POLAR_MAP_BYTES);
-}
-
 // The blend weights as one multiplier: wb + wc * 65536, for wb in 0..256 and wc = 255 - wb.
 inline uint32_t polar_blend(int32_t wb, int32_t wc) {
     return static_cast<uint32_t>(wb) + (static_cast<uint32_t>(wc) << 16);
@@ -213,9 +208,9 @@ void polar_cast_ray(PackedPixel *cells, const PolarRay &ray, uint32_t u, uint32_
 } // namespace
 
 void polarvoxel_precalc() {
-    const uint8_t *heights = polar_load_map("pv_b");
-    polar_texture_a = polar_load_map("pv_t1");
-    polar_texture_b = polar_load_map("pv_t2");
+    const uint8_t *heights = chunk_map("pv_b", POLAR_MAP_BYTES);
+    polar_texture_a = chunk_map("pv_t1", POLAR_MAP_BYTES);
+    polar_texture_b = chunk_map("pv_t2", POLAR_MAP_BYTES);
     polar_build_tables(heights);
 }
 

@@ -27,14 +27,9 @@ uint32_t tunnel_half(double v) {
     return static_cast<uint32_t>(round_to_int(v)) & 0xFFFFu;
 }
 
-const uint8_t *tunnel_read_chunk(const char *name) {
-    ChunkReader r = chunk_open(name, TUNNEL_CHUNK_BYTES);
-    return chunk_take(r, TUNNEL_CHUNK_BYTES);
-}
-
 void tunnel_build_texture() {
-    const uint8_t *brightness = tunnel_read_chunk("brown_a");
-    const uint8_t *modulation = tunnel_read_chunk("brown_b");
+    const uint8_t *brightness = chunk_map("brown_a", TUNNEL_CHUNK_BYTES);
+    const uint8_t *modulation = chunk_map("brown_b", TUNNEL_CHUNK_BYTES);
     for (int32_t i = 0; i < TUNNEL_CHUNK_BYTES; ++i) {
         double A = 2.2 * std::pow(brightness[i] / 255.0, 2.2);
         double B = 0.45 + 0.55 * modulation[i] / 255.0;

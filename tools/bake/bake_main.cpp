@@ -109,7 +109,8 @@ int main(int argc, char **argv) {
         return bake_archive(argv[2], argc == 4 ? argv[3] : nullptr);
     if (argc == 5 && std::strcmp(argv[1], "join") == 0) return join(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], "chunk") == 0) return extract(argv[2], argv[3], argv[4]);
-    std::fprintf(stderr, "usage: skaldo_bake archive OUT [PALETTE_REPORT] | skaldo_bake join PROGRAM ARCHIVE OUT | "
-                         "skaldo_bake chunk ARCHIVE NAME OUT\n");
+    std::fprintf(stderr,
+                 "usage: skaldo_bake archive OUT [PALETTE_REPORT] | skaldo_bake join PROGRAM ARCHIVE OUT | "
+                 "skaldo_bake chunk ARCHIVE NAME OUT\n");
     return 2;
 }

@@ -1,5 +1,6 @@
 // Tileable gradient noise and a quantile-matching quantizer, shared by the cloud-like chunks.
 #include "tools/bake/cloud_noise.h"
+#include "tools/bake/bake.h"
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -7,17 +8,7 @@
 namespace {
 
 uint32_t cloud_hash(uint32_t seed, uint32_t a, uint32_t b) {
-    uint32_t h = seed * 0x27D4EB2Fu ^ a * 0x9E3779B1u ^ b * 0x85EBCA77u;
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    h ^= h >> 12;
-    h *= 0x297A2D39u;
-    h ^= h >> 15;
-    return h;
-}
-
-double cloud_fade(double f) {
-    return f * f * f * (f * (f * 6.0 - 15.0) + 10.0);
+    return bake_mix(seed * 0x27D4EB2Fu ^ a * 0x9E3779B1u ^ b * 0x85EBCA77u);
 }
 
 int32_t cloud_wrap(int32_t i, int32_t n) {
@@ -40,7 +31,7 @@ double cloud_noise(uint32_t seed, int32_t cells_x, int32_t cells_y, double x, do
             corner[dy][dx] = std::cos(angle) * (fx - dx) + std::sin(angle) * (fy - dy);
         }
     }
-    const double sx = cloud_fade(fx), sy = cloud_fade(fy);
+    const double sx = bake_fade(fx), sy = bake_fade(fy);
     const double top = corner[0][0] + (corner[0][1] - corner[0][0]) * sx;
     const double bottom = corner[1][0] + (corner[1][1] - corner[1][0]) * sx;
     return top + (bottom - top) * sy;

@@ -12,13 +12,7 @@ constexpr uint32_t KW_BG_SEED = 0x6b77u;
 
 // A small integer hash gives each lattice corner of each octave its gradient direction.
 uint32_t kw_bg_hash(uint32_t a, uint32_t b, uint32_t c) {
-    uint32_t h = KW_BG_SEED ^ (a * 0x9E3779B1u) ^ (b * 0x85EBCA77u) ^ (c * 0xC2B2AE3Du);
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    h ^= h >> 12;
-    h *= 0x297A2D39u;
-    h ^= h >> 15;
-    return h;
+    return bake_mix(KW_BG_SEED ^ (a * 0x9E3779B1u) ^ (b * 0x85EBCA77u) ^ (c * 0xC2B2AE3Du));
 }
 
 // One of 16 unit gradients, spread evenly round the circle, for corner (cx, cy) of octave o.
@@ -35,10 +29,6 @@ void kw_bg_gradient(int32_t octave, int32_t cx, int32_t cy, double &gx, double &
     gy = directions[h & 15][1];
 }
 
-double kw_bg_fade(double f) {
-    return f * f * f * (f * (f * 6.0 - 15.0) + 10.0);
-}
-
 // Gradient noise at (x, y) in lattice units, wrapping every `cells` so the texture tiles.
 double kw_bg_noise(int32_t octave, int32_t cells, double x, double y) {
     int32_t ix = static_cast<int32_t>(std::floor(x)), iy = static_cast<int32_t>(std::floor(y));
@@ -51,7 +41,7 @@ double kw_bg_noise(int32_t octave, int32_t cells, double x, double y) {
             corner[dy][dx] = gx * (fx - dx) + gy * (fy - dy);
         }
     }
-    double sx = kw_bg_fade(fx), sy = kw_bg_fade(fy);
+    double sx = bake_fade(fx), sy = bake_fade(fy);
     double top = corner[0][0] + (corner[0][1] - corner[0][0]) * sx;
     double bottom = corner[1][0] + (corner[1][1] - corner[1][0]) * sx;
     return top + (bottom - top) * sy;

@@ -14,17 +14,7 @@ constexpr double PV_PI = 3.141592653589793;
 constexpr uint32_t PV_SEED = 0x9E11A5u;
 
 uint32_t pv_hash(uint32_t a, uint32_t b, uint32_t c) {
-    uint32_t h = PV_SEED ^ (a * 0x9E3779B1u) ^ (b * 0x85EBCA77u) ^ (c * 0xC2B2AE3Du);
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    h ^= h >> 12;
-    h *= 0x297A2D39u;
-    h ^= h >> 15;
-    return h;
-}
-
-double pv_fade(double f) {
-    return f * f * f * (f * (f * 6.0 - 15.0) + 10.0);
+    return bake_mix(PV_SEED ^ (a * 0x9E3779B1u) ^ (b * 0x85EBCA77u) ^ (c * 0xC2B2AE3Du));
 }
 
 // Gradient noise in about -0.7 .. 0.7 at (x, y) in lattice units, wrapping every `cells` lattice
@@ -40,7 +30,7 @@ double pv_noise(uint32_t layer, int32_t cells, double x, double y) {
             const double angle = (pv_hash(layer, cx, cy) & 0xFFFF) * (2.0 * PV_PI / 65536.0);
             corner[dy][dx] = std::cos(angle) * (fx - dx) + std::sin(angle) * (fy - dy);
         }
-    const double sx = pv_fade(fx), sy = pv_fade(fy);
+    const double sx = bake_fade(fx), sy = bake_fade(fy);
     const double top = corner[0][0] + (corner[0][1] - corner[0][0]) * sx;
     const double bottom = corner[1][0] + (corner[1][1] - corner[1][0]) * sx;
     return top + (bottom - top) * sy;

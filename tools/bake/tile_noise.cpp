@@ -1,12 +1,9 @@
 // Seeded gradient noise on a torus for the bakers' tileable textures.
 #include "tools/bake/tile_noise.h"
+#include "tools/bake/bake.h"
 #include <cmath>
 
 namespace {
-
-double tile_fade(double f) {
-    return f * f * f * (f * (f * 6.0 - 15.0) + 10.0);
-}
 
 // A unit gradient, one of 16 spread evenly round the circle, for a lattice corner. The directions
 // are written out so that no library's sine can change the baked bytes.
@@ -24,13 +21,7 @@ double tile_corner(uint32_t seed, int32_t cx, int32_t cy, double fx, double fy) 
 } // namespace
 
 uint32_t tile_hash(uint32_t a, uint32_t b, uint32_t c) {
-    uint32_t h = (a * 0x9E3779B1u) ^ (b * 0x85EBCA77u) ^ (c * 0xC2B2AE3Du) ^ 0x27d4eb2fu;
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    h ^= h >> 12;
-    h *= 0x297A2D39u;
-    h ^= h >> 15;
-    return h;
+    return bake_mix((a * 0x9E3779B1u) ^ (b * 0x85EBCA77u) ^ (c * 0xC2B2AE3Du) ^ 0x27d4eb2fu);
 }
 
 double tile_noise(uint32_t seed, int32_t cells, double x, double y) {
@@ -43,7 +34,7 @@ double tile_noise(uint32_t seed, int32_t cells, double x, double y) {
     const double c10 = tile_corner(seed, x1, y0, fx - 1, fy);
     const double c01 = tile_corner(seed, x0, y1, fx, fy - 1);
     const double c11 = tile_corner(seed, x1, y1, fx - 1, fy - 1);
-    const double sx = tile_fade(fx), sy = tile_fade(fy);
+    const double sx = bake_fade(fx), sy = bake_fade(fy);
     const double top = c00 + (c10 - c00) * sx;
     const double bottom = c01 + (c11 - c01) * sx;
     return top + (bottom - top) * sy;
