@@ -174,9 +174,9 @@ template <int GROUP, int CHUNK> int fuzz_map(const uint8_t *data, size_t size) {
     for (int k = 0; k < 3 && g.names[k]; ++k)
         chunks.push_back(
             {g.names[k], k == CHUNK ? bytes_of(data, size) : Bytes(static_cast<size_t>(g.size), 128)});
-    return with_archive(chunks, [&g] {
-        g.precalc();
-        g.render(2.5, fuzz_layer_a);
+    return with_archive(chunks, [] {
+        MAP_GROUPS[GROUP].precalc();
+        MAP_GROUPS[GROUP].render(2.5, fuzz_layer_a);
     });
 }
 
