@@ -17,6 +17,7 @@ const char *const PALETTE_METHOD_NAMES[PALETTE_METHODS] = {"uniform", "libimageq
 namespace {
 
 constexpr int KMEANS_ROUNDS = 24;
+constexpr int MEDIAN_ROUNDS = 24;
 constexpr int GRID_ROUNDS = 8;
 
 void set_entry(Palette &p, int i, int r, int g, int b) {
@@ -155,7 +156,7 @@ void lab_to_dac(const double p[3], int out[3]) {
 // Weighted Lloyd's k-means of the colours from centres (3 coordinates each), for at most rounds
 // rounds or until no colour changes its centre. With on_grid every centre stands on the DAC colour
 // nearest its mean, so the rounds see the error the palette will have rather than its means'.
-void kmeans(const CountedColors &cc, std::vector<double> &centres, int rounds, bool on_grid) {
+void kmeans(const CountedColors &cc, std::vector<double> &centres, int rounds, bool on_grid, bool median) {
     const int n = static_cast<int>(cc.colors.size());
     const int k = static_cast<int>(centres.size() / 3);
     auto place = [&](int b) {
@@ -182,11 +183,14 @@ void kmeans(const CountedColors &cc, std::vector<double> &centres, int rounds, b
             const int b = nearest_point(search, cc.labs[i], &distance[i]);
             changed |= b != owner[i];
             owner[i] = b;
-            weight[b] += cc.weights[i];
-            for (int axis = 0; axis < 3; ++axis)
-                sum[3 * b + axis] += cc.weights[i] * coordinate(cc.labs[i], axis);
+            // A median centre (Weiszfeld's step) weighs each colour by the inverse of its
+            // distance: it minimises the mean distance, which is what a viewer sees.
+            const double w = median ? cc.weights[i] / std::max(std::sqrt(static_cast<double>(distance[i])), 1e-4)
+                                    : cc.weights[i];
+            weight[b] += w;
+            for (int axis = 0; axis < 3; ++axis) sum[3 * b + axis] += w * coordinate(cc.labs[i], axis);
         }
-        if (!changed) break;
+        if (!changed && !median) break;
         for (int b = 0; b < k; ++b) {
             if (weight[b] > 0.0) {
                 for (int axis = 0; axis < 3; ++axis) centres[3 * b + axis] = sum[3 * b + axis] / weight[b];
@@ -206,8 +210,9 @@ void kmeans(const CountedColors &cc, std::vector<double> &centres, int rounds, b
 // The palette of the k-means from centres (at most 256): free rounds first, then rounds on the
 // DAC's grid; entries without a centre stay black.
 Palette refined_palette(const CountedColors &cc, std::vector<double> centres) {
-    kmeans(cc, centres, KMEANS_ROUNDS, false);
-    kmeans(cc, centres, GRID_ROUNDS, true);
+    kmeans(cc, centres, KMEANS_ROUNDS, false, false);
+    kmeans(cc, centres, MEDIAN_ROUNDS, false, true);
+    kmeans(cc, centres, GRID_ROUNDS, true, true);
     Palette p{};
     for (int b = 0; b < static_cast<int>(centres.size() / 3); ++b) {
         int dac[3];
