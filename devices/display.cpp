@@ -38,8 +38,8 @@ double null_clock() {
 }
 void null_pump() {}
 
-const DisplayBackend NULL_BACKEND = {"null",    null_set_mode, null_wait_retrace, null_show, null_clock,
-                                     false,     null_pump,     nullptr,           nullptr};
+const DisplayBackend NULL_BACKEND = {"null", null_set_mode, null_wait_retrace, null_show, null_clock,
+                                     false,  null_pump,     nullptr,           nullptr};
 const DisplayBackend *backend = &NULL_BACKEND;
 
 } // namespace

@@ -245,7 +245,7 @@ void sdl_set_icon(const uint32_t *argb, int width, int height) {
     if (window) SDL_SetWindowIcon(window, icon);
 }
 
-DisplayBackend SDL_BACKEND = {"sdl", sdl_set_mode, sdl_wait_retrace, sdl_show,    sdl_clock,
+DisplayBackend SDL_BACKEND = {"sdl", sdl_set_mode, sdl_wait_retrace, sdl_show, sdl_clock,
                               true,  sdl_pump,     sdl_set_icon,     nullptr};
 
 } // namespace

@@ -33,4 +33,3 @@ struct SoundDevice {
 // Makes the player use device (null: no output, so detection fails and the show is silent).
 // Selected before sound_detect; the program picks its platform's output, tests pick a fake one.
 void sound_select_device(const SoundDevice *device);
-

@@ -56,9 +56,14 @@ int key_code(const EmscriptenKeyboardEvent *e) {
     static const struct {
         const char *name;
         int code;
-    } NAMED[] = {{"Escape", KEY_ESC},        {"ArrowLeft", KEY_LEFT}, {"ArrowRight", KEY_RIGHT},
-                 {"PageUp", KEY_PAGE_UP},    {"PageDown", KEY_PAGE_DOWN}, {"Enter", 13},
-                 {"Backspace", 8},           {"Tab", 9}};
+    } NAMED[] = {{"Escape", KEY_ESC},
+                 {"ArrowLeft", KEY_LEFT},
+                 {"ArrowRight", KEY_RIGHT},
+                 {"PageUp", KEY_PAGE_UP},
+                 {"PageDown", KEY_PAGE_DOWN},
+                 {"Enter", 13},
+                 {"Backspace", 8},
+                 {"Tab", 9}};
     for (const auto &k : NAMED)
         if (std::strcmp(e->key, k.name) == 0) return k.code;
     const unsigned char c = static_cast<unsigned char>(e->key[0]);
@@ -98,16 +103,9 @@ void web_run_frames(bool (*step)(void *), void (*finish)(void *), void *context)
     emscripten_set_main_loop(web_frame, 0, 1);
 }
 
-const DisplayBackend WEB_BACKEND = {"web",
-                                    web_set_mode,
-                                    web_wait_retrace,
-                                    web_show,
-                                    web_clock,
+const DisplayBackend WEB_BACKEND = {"web", web_set_mode, web_wait_retrace, web_show, web_clock,
                                     // The page cannot block for the final key; it shows its own end.
-                                    false,
-                                    web_pump,
-                                    web_set_icon,
-                                    web_run_frames};
+                                    false, web_pump, web_set_icon, web_run_frames};
 
 } // namespace
 

@@ -6,7 +6,7 @@
   var screen = document.getElementById('screen');
   var canvas = document.getElementById('canvas');
   var params = new URLSearchParams(location.search);
-  var state = (window.skaldo = { phase: 'loading', frames: 0, error: null });
+  var state = (window.skaldo = { phase: 'loading', frames: 0, error: null, output: [] });
   var started = false;
 
   function fail(line) {
@@ -44,7 +44,10 @@
       canvas: canvas,
       noInitialRun: true,
       thisProgram: '/SKALDO.EXE',
-      print: function (text) { console.log(text); },
+      print: function (text) {
+        console.log(text);
+        state.output.push(text);
+      },
       printErr: function (text) {
         console.error(text);
         if (started) fail(text);

@@ -21,8 +21,8 @@ uint32_t web_played() {
 void web_lock() {}
 void web_unlock() {}
 
-const SoundDevice WEB_SOUND = {web_open,    web_name,   web_audio_start, web_audio_halt, web_audio_resume,
-                               web_audio_stop, web_played, web_lock,       web_unlock,     web_audio_close};
+const SoundDevice WEB_SOUND = {web_open,       web_name,   web_audio_start, web_audio_halt, web_audio_resume,
+                               web_audio_stop, web_played, web_lock,        web_unlock,     web_audio_close};
 
 } // namespace
 

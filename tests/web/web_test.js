@@ -1,5 +1,6 @@
 // The browser build in the installed Chromium, headless: the page plays and draws frames, Esc
 // ends the show, and the frame of a chosen time equals the native program's /shot of it.
+// (Chromium renders with --mute-audio: the Web Audio clock runs, nothing is heard.)
 // Usage: node web_test.js BUILD_WEB_DIR NATIVE_PROGRAM [SECONDS...]
 'use strict';
 const fs = require('fs');
@@ -68,7 +69,21 @@ async function waitPhase(page, phases, timeout) {
   return page.evaluate(() => window.skaldo.phase);
 }
 
-async function playing(browser, base, query) {
+// The canvas's pixels, as a number that changes when any of them does.
+function canvasHash(page) {
+  return page.evaluate(() => {
+    const data = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 320, 200).data;
+    let h = 0;
+    for (let i = 0; i < data.length; i++) h = (Math.imul(h, 31) + data[i]) | 0;
+    return h;
+  });
+}
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Starts the page with a click, sees it draw and move on (and, silent, hold still while paused),
+// then ends it with Esc.
+async function playing(browser, base, query, sound) {
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
@@ -82,15 +97,20 @@ async function playing(browser, base, query) {
   });
   const state = await page.evaluate(() => window.skaldo);
   check(state.phase === 'playing' && state.frames >= 30, `${query}: frames drawn (${state.frames}, ${state.error || 'no error'})`);
-  // Some pixel of the canvas is not black a second into the titles.
-  const lit = await page.evaluate(() => {
-    const data = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 320, 200).data;
-    let n = 0;
-    for (let i = 0; i < data.length; i += 4) if (data[i] | data[i + 1] | data[i + 2]) n++;
-    return n;
-  });
-  console.log(`     ${lit} pixels lit, first frame ${(state.firstFrame - state.startedAt).toFixed(0)} ms after the click,` +
+  console.log(`     first frame ${(state.firstFrame - state.startedAt).toFixed(0)} ms after the click,` +
               ` loaded ${state.readyAt.toFixed(0)} ms after navigation`);
+  const line = sound ? 'Sound Blaster found (Web Audio)' : null;
+  check(!sound || state.output.includes(line), `${query}: ${sound ? 'plays with Web Audio' : 'silent'}`);
+  const before = await canvasHash(page);
+  await pause(500);
+  check((await canvasHash(page)) !== before, `${query}: the picture moves on`);
+  if (!sound) {
+    await page.keyboard.press('Space');
+    await pause(200);
+    const held = await canvasHash(page);
+    await pause(500);
+    check((await canvasHash(page)) === held, `${query}: Space pauses the picture`);
+  }
   await page.keyboard.press('Escape');
   check((await waitPhase(page, ['ended', 'error'], 10000)) === 'ended', `${query}: Esc ends the show`);
   check(errors.length === 0, `${query}: no script errors ${errors.join('; ')}`);
@@ -135,8 +155,8 @@ async function shot(browser, base, seconds) {
     args: ['--no-sandbox', '--mute-audio'],
   });
   try {
-    await playing(browser, base, '?s');
-    await playing(browser, base, '');
+    await playing(browser, base, '?s&from=35', false);
+    await playing(browser, base, '?from=62', true);
     for (const t of TIMES) await shot(browser, base, t);
   } finally {
     await browser.close();
