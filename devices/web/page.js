@@ -110,7 +110,9 @@
         canvas.style.display = 'block';
       }
       state.phase = tool ? 'measuring' : 'playing';
-      setTimeout(function () {
+      // After the page has shown the new state: the tools hold the page until they are done.
+      requestAnimationFrame(function () { setTimeout(run, 0); });
+      function run() {
         var code = Module.callMain(args);
         if (!tool || state.phase === 'error') return;
         state.exitCode = code;
@@ -128,7 +130,7 @@
           document.getElementById('report').textContent = new TextDecoder().decode(state.report);
         }
         state.phase = 'done';
-      }, 0);
+      }
     });
   }
 

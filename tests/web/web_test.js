@@ -25,14 +25,14 @@ if (!fs.existsSync(CHROMIUM)) {
 }
 const puppeteer = require('puppeteer-core');
 
-// The page's files from 127.0.0.1 on a free port.
-function serve(site) {
+// The page's files from 127.0.0.1 on a free port; hidden files are missing.
+function serve(site, hidden = []) {
   const root = path.resolve(site);
   const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     const file = path.join(root, name === '/' ? 'index.html' : name);
-    if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+    if (hidden.includes(path.basename(file)) || !file.startsWith(root + path.sep) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
       response.writeHead(404);
       response.end();
       return;
@@ -117,6 +117,18 @@ async function playing(browser, base, query, sound) {
   await page.close();
 }
 
+// Without its archive the page says so in one line and starts nothing.
+async function missingArchive(browser) {
+  const server = await serve(site, ['skaldo.q9']);
+  const page = await browser.newPage();
+  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  const phase = await waitPhase(page, ['ready', 'error'], 60000);
+  const line = await page.evaluate(() => document.getElementById('status').textContent);
+  check(phase === 'error' && /could not load.*skaldo\.q9/.test(line), `a missing archive is one line: "${line}"`);
+  await page.close();
+  server.close();
+}
+
 async function shot(browser, base, seconds) {
   const expected = shotPixels(nativeShot(seconds));
   const page = await browser.newPage();
@@ -157,6 +169,7 @@ async function shot(browser, base, seconds) {
   try {
     await playing(browser, base, '?s&from=35', false);
     await playing(browser, base, '?from=62', true);
+    await missingArchive(browser);
     for (const t of TIMES) await shot(browser, base, t);
   } finally {
     await browser.close();
