@@ -12,7 +12,7 @@ const { execFileSync } = require('child_process');
 const SKIP = 77; // ctest's and the Makefile's "skipped"
 const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
 const [site, native, ...timeArgs] = process.argv.slice(2);
-// The titles, a Particles frame (its state stepped from the entry's start), the sky, the tunnels.
+// A Particles frame (its state stepped from the entry's start), the sky, the titles, the twister.
 const TIMES = timeArgs.length ? timeArgs : ['35.0', '62.0', '7.5', '95.0'];
 
 if (!site || !native) {
