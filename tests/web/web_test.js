@@ -9,7 +9,7 @@ const os = require('os');
 const path = require('path');
 const { execFileSync } = require('child_process');
 
-const SKIP = 77; // ctest's and the Makefile's "skipped"
+const SKIP = 77; // the exit status of a skipped test
 const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
 const [site, native, ...timeArgs] = process.argv.slice(2);
 // A Particles frame (its state stepped from the entry's start), the sky, the titles, the twister.
