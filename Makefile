@@ -4,8 +4,9 @@ PRESET ?= default
 BUILD := $(if $(filter default,$(PRESET)),build,build-$(PRESET))
 
 FUZZ_SECONDS ?= 60
+WEB_PORT ?= 8000
 
-.PHONY: all deps configure run test test-asan bench fuzz soak clean
+.PHONY: all deps configure run test test-asan test-web web serve-web bench fuzz soak clean
 
 all: configure
 	cmake --build --preset $(PRESET)
@@ -22,11 +23,35 @@ run: all
 test: all
 	ctest --preset $(PRESET) -j2
 	$(MAKE) test-asan
+	$(MAKE) test-web
 
 test-asan: deps
 	@test -f build-asan/build.ninja || cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan -j2
+
+# The browser build in build-web/: the page, its script and module, and the archive that this
+# preset's native build bakes (the baker is a build tool: it runs here, never in the browser).
+web:
+	@scripts/install-deps web
+	@test -f $(BUILD)/build.ninja || cmake --preset $(PRESET)
+	cmake --build --preset $(PRESET) --target skaldo_program
+	@test -f build-web/build.ninja || cmake --preset web -DSKALDO_NATIVE_DIR=$(CURDIR)/$(BUILD)
+	cmake --build --preset web
+
+serve-web: web
+	@echo "The show: http://127.0.0.1:$(WEB_PORT)/"
+	cd build-web && python3 -m http.server $(WEB_PORT) --bind 127.0.0.1
+
+# The browser build in headless Chromium against the native program, when both are installed
+# (scripts/install-deps web); npm fetches the test's driver on the first run.
+test-web:
+	@if command -v emcc > /dev/null && test -x /usr/bin/chromium && command -v npm > /dev/null; then \
+	  $(MAKE) web && cd tests/web && { test -d node_modules || npm ci --no-audit --no-fund; } && \
+	  node web_test.js ../../build-web ../../$(BUILD)/skaldo; \
+	else \
+	  echo "Browser test skipped: emscripten or Chromium is not installed (scripts/install-deps web)"; \
+	fi
 
 bench: all
 	@test -f build-bench/build.ninja || cmake --preset bench
@@ -45,4 +70,4 @@ soak: all
 	./$(BUILD)/skaldo_soak 100
 
 clean:
-	rm -rf build build-ci build-asan build-bench build-fuzz
+	rm -rf build build-ci build-asan build-bench build-fuzz build-web

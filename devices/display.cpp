@@ -38,8 +38,8 @@ double null_clock() {
 }
 void null_pump() {}
 
-const DisplayBackend NULL_BACKEND = {"null",     null_set_mode, null_wait_retrace, null_show,
-                                     null_clock, false,         null_pump,         nullptr};
+const DisplayBackend NULL_BACKEND = {"null", null_set_mode, null_wait_retrace, null_show, null_clock,
+                                     false,  null_pump,     nullptr,           nullptr};
 const DisplayBackend *backend = &NULL_BACKEND;
 
 } // namespace
@@ -97,6 +97,16 @@ double read_timer_clock() {
 
 void set_window_icon(const uint32_t *argb, int width, int height) {
     if (backend->set_icon) backend->set_icon(argb, width, height);
+}
+
+void run_frames(bool (*step)(void *), void (*finish)(void *), void *context) {
+    if (backend->run_frames) {
+        backend->run_frames(step, finish, context);
+        return;
+    }
+    while (step(context)) {
+    }
+    finish(context);
 }
 
 void devices_push_key(int code) {

@@ -1,5 +1,5 @@
 // The SDL2 window: the 320x200 frame at 4:3 with crisp pixels, keys as character codes.
-#include "devices/sdl_backend.h"
+#include "devices/platform.h"
 #include "devices/quiet_stderr.h"
 #include <SDL.h>
 #include <algorithm>
@@ -245,12 +245,12 @@ void sdl_set_icon(const uint32_t *argb, int width, int height) {
     if (window) SDL_SetWindowIcon(window, icon);
 }
 
-DisplayBackend SDL_BACKEND = {"sdl",     sdl_set_mode, sdl_wait_retrace, sdl_show,
-                              sdl_clock, true,         sdl_pump,         sdl_set_icon};
+DisplayBackend SDL_BACKEND = {"sdl", sdl_set_mode, sdl_wait_retrace, sdl_show, sdl_clock,
+                              true,  sdl_pump,     sdl_set_icon,     nullptr};
 
 } // namespace
 
-const DisplayBackend *sdl_display_backend(bool fullscreen) {
+const DisplayBackend *platform_display_backend(bool fullscreen) {
     start_fullscreen = fullscreen;
     // The window should be as sharp as the screen: pixels of the drawable, not logical points.
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");

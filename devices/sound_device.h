@@ -31,8 +31,5 @@ struct SoundDevice {
 };
 
 // Makes the player use device (null: no output, so detection fails and the show is silent).
-// Selected before sound_detect; the program picks the SDL output, tests pick a fake one.
+// Selected before sound_detect; the program picks its platform's output, tests pick a fake one.
 void sound_select_device(const SoundDevice *device);
-
-// The SDL2 audio output (in the program only; its routines open SDL's audio subsystem lazily).
-const SoundDevice *sdl_sound_device();

@@ -1,5 +1,5 @@
 // The SDL2 audio output: SDL's audio thread plays the player's ring, and the played count follows it.
-#include "devices/sound_device.h"
+#include "devices/platform.h"
 #include "devices/quiet_stderr.h"
 #include <SDL.h>
 
@@ -144,6 +144,6 @@ const SoundDevice SDL_SOUND = {sdl_open, sdl_name,   sdl_start, sdl_halt,   sdl_
 
 } // namespace
 
-const SoundDevice *sdl_sound_device() {
+const SoundDevice *platform_sound_device() {
     return &SDL_SOUND;
 }

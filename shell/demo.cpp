@@ -97,6 +97,41 @@ void set_window_icon_from_titles() {
     set_window_icon(argb.data(), m.width, m.height);
 }
 
+// The show between its frames. It lives outside any stack frame: where the platform owns the frame
+// loop, skaldo_main has handed control over before the first frame is drawn.
+struct ShowRun {
+    Options options;
+    bool sound_on = false;
+    DemoLoop loop;
+    int status = 0;
+};
+ShowRun show_run;
+
+bool show_step(void *run) {
+    return demo_loop_step(&static_cast<ShowRun *>(run)->loop);
+}
+
+// The shut-down after the last frame: sound off, the report or the final key, the text screen.
+void show_finish(void *context) {
+    ShowRun *run = static_cast<ShowRun *>(context);
+    const PlayStatistics st = demo_loop_end(&run->loop);
+    if (run->sound_on) {
+        sound_stop();
+        audio_clock_active = 0;
+    }
+    bool written = true;
+    if (run->options.write_report) {
+        written = write_play_report(st, run->sound_on);
+    } else if (st.quit_reason == 0 && devices_current()->has_keyboard) {
+        discard_keys();
+        wait_for_key();
+    }
+    set_timer_mode(3);
+    set_video_mode(VIDEO_MODE_TEXT);
+    std::printf("SKALDORINE INVITATION - see you at Brakvall.\n");
+    run->status = written ? 0 : 1;
+}
+
 } // namespace
 
 double read_demo_clock() {
@@ -139,131 +174,143 @@ int32_t initial_detail(const Options &o) {
     return o.detail_override == -1 ? 1 : 0;
 }
 
-PlayStatistics run_demo_loop(Options &o, bool sound_on, FrameRenderer render) {
+namespace {
+
+// Jumps to demo time target of the current lap (clamped to the show; the end ends the lap).
+void demo_loop_jump(DemoLoop *d, double current, double target) {
     const double L = DEMO_LENGTH;
-    PlayStatistics st;
-    double clock_base = read_demo_clock();
-    double last_clock = clock_base;
-    double frame_time_average = 0.0;
-    bool paused = false;
-    double pause_time = 0.0;
-    int current_palette = -1;
-    RenderSettings settings{initial_detail(o)};
-    // Demo time jumped over since clock_base was taken: no part of the play time.
-    double skipped = 0.0;
-    // After a jump the next frame shows exactly the time jumped to (the clocks only come near it),
-    // and so do the frames while paused there. Negative: none.
-    double pinned = -1.0;
-
-    // Jumps to demo time target of the current lap (clamped to the show; the end ends the lap).
-    auto jump = [&](double current, double target) {
-        target = target < 0.0 ? 0.0 : target > L ? L : target;
-        const double T = sound_on ? target : st.lap_index * L + target;
-        skipped += target - current;
-        if (sound_on)
-            sound_seek(static_cast<int32_t>(std::lround(target * SOUND_RATE)));
-        else if (paused)
-            pause_time = T;
-        else
-            clock_base = read_demo_clock() - T;
-        pinned = T;
-        if (target < L) {
-            // The stateful effects are brought to the new time as a screenshot brings them.
-            reset_effects_for_lap();
-            bring_effects_to(target, settings);
-        }
-    };
-    if (o.from > 0.0) jump(0.0, o.from);
-
-    for (;;) {
-        double T;
-        if (pinned >= 0.0) {
-            T = pinned;
-            if (!paused) pinned = -1.0;
-        } else if (sound_on) {
-            T = read_demo_clock();
-        } else {
-            T = paused ? pause_time : read_demo_clock() - clock_base;
-        }
-        if (sound_on && o.loop && T >= L) {
-            sound_start();
-            ++st.restarts;
-            clock_base = last_clock = read_demo_clock();
-            skipped = 0.0;
-            pinned = -1.0;
-            reset_effects_for_lap();
-            T = 0.0;
-        }
-        if (!o.loop && T >= L) break;
-
-        double laps = std::floor(T / L);
-        int lap = laps < 0.0 ? 0 : laps > 2147483647.0 ? 2147483647 : static_cast<int>(laps);
-        if (lap != st.lap_index) {
-            reset_effects_for_lap();
-            st.lap_index = lap;
-        }
-        double t = T - lap * L;
-        if (t >= L) t = L - WRAP_GUARD;
-
-        ++st.frames;
-        st.demo_time = t;
-        render(t, &current_palette, o.vsync, settings);
-
-        double now = read_demo_clock();
-        frame_time_average = 0.8 * frame_time_average + 0.2 * (now - last_clock);
-        last_clock = now;
-        if (o.detail_override == 0) {
-            if (frame_time_average > DETAIL_REDUCE_ABOVE)
-                settings.detail = 1;
-            else if (frame_time_average < DETAIL_RESTORE_BELOW)
-                settings.detail = 0;
-        }
-        if (o.run_for > 0.0 && read_demo_clock() - clock_base - skipped > o.run_for) st.quit_reason = 2;
-
-        for (int key; (key = read_key()) != KEY_NONE;) {
-            switch (key) {
-            case KEY_ESC:
-                st.quit_reason = 1;
-                break;
-            case 'l':
-            case 'L':
-                o.loop = !o.loop;
-                break;
-            case 'v':
-            case 'V':
-                o.vsync = !o.vsync;
-                break;
-            case KEY_SPACE:
-                paused = !paused;
-                if (sound_on) {
-                    sound_pause(paused ? 1 : 0);
-                } else if (paused) {
-                    pause_time = read_demo_clock() - clock_base;
-                } else {
-                    clock_base = read_demo_clock() - pause_time;
-                }
-                if (!paused) pinned = -1.0;
-                break;
-            case KEY_LEFT:
-                jump(t, t - SEEK_STEP);
-                break;
-            case KEY_RIGHT:
-                jump(t, t + SEEK_STEP);
-                break;
-            case KEY_PAGE_UP:
-                jump(t, previous_scene_start(t));
-                break;
-            case KEY_PAGE_DOWN:
-                jump(t, next_scene_start(t));
-                break;
-            default: // extended-key prefixes 0 and 224 and everything else
-                break;
-            }
-        }
-        if (st.quit_reason != 0) break;
+    target = target < 0.0 ? 0.0 : target > L ? L : target;
+    const double T = d->sound_on ? target : d->st.lap_index * L + target;
+    d->skipped += target - current;
+    if (d->sound_on)
+        sound_seek(static_cast<int32_t>(std::lround(target * SOUND_RATE)));
+    else if (d->paused)
+        d->pause_time = T;
+    else
+        d->clock_base = read_demo_clock() - T;
+    d->pinned = T;
+    if (target < L) {
+        // The stateful effects are brought to the new time as a screenshot brings them.
+        reset_effects_for_lap();
+        bring_effects_to(target, d->settings);
     }
-    st.wall = read_demo_clock() - clock_base - skipped;
-    return st;
+}
+
+} // namespace
+
+void demo_loop_begin(DemoLoop *d, Options &o, bool sound_on, FrameRenderer render) {
+    *d = DemoLoop{};
+    d->options = &o;
+    d->sound_on = sound_on;
+    d->render = render;
+    d->clock_base = read_demo_clock();
+    d->last_clock = d->clock_base;
+    d->settings = RenderSettings{initial_detail(o)};
+    if (o.from > 0.0) demo_loop_jump(d, 0.0, o.from);
+}
+
+bool demo_loop_step(DemoLoop *d) {
+    const double L = DEMO_LENGTH;
+    Options &o = *d->options;
+    PlayStatistics &st = d->st;
+    double T;
+    if (d->pinned >= 0.0) {
+        T = d->pinned;
+        if (!d->paused) d->pinned = -1.0;
+    } else if (d->sound_on) {
+        T = read_demo_clock();
+    } else {
+        T = d->paused ? d->pause_time : read_demo_clock() - d->clock_base;
+    }
+    if (d->sound_on && o.loop && T >= L) {
+        sound_start();
+        ++st.restarts;
+        d->clock_base = d->last_clock = read_demo_clock();
+        d->skipped = 0.0;
+        d->pinned = -1.0;
+        reset_effects_for_lap();
+        T = 0.0;
+    }
+    if (!o.loop && T >= L) return false;
+
+    double laps = std::floor(T / L);
+    int lap = laps < 0.0 ? 0 : laps > 2147483647.0 ? 2147483647 : static_cast<int>(laps);
+    if (lap != st.lap_index) {
+        reset_effects_for_lap();
+        st.lap_index = lap;
+    }
+    double t = T - lap * L;
+    if (t >= L) t = L - WRAP_GUARD;
+
+    ++st.frames;
+    st.demo_time = t;
+    d->render(t, &d->current_palette, o.vsync, d->settings);
+
+    double now = read_demo_clock();
+    d->frame_time_average = 0.8 * d->frame_time_average + 0.2 * (now - d->last_clock);
+    d->last_clock = now;
+    if (o.detail_override == 0) {
+        if (d->frame_time_average > DETAIL_REDUCE_ABOVE)
+            d->settings.detail = 1;
+        else if (d->frame_time_average < DETAIL_RESTORE_BELOW)
+            d->settings.detail = 0;
+    }
+    if (o.run_for > 0.0 && read_demo_clock() - d->clock_base - d->skipped > o.run_for) st.quit_reason = 2;
+
+    for (int key; (key = read_key()) != KEY_NONE;) {
+        switch (key) {
+        case KEY_ESC:
+            st.quit_reason = 1;
+            break;
+        case 'l':
+        case 'L':
+            o.loop = !o.loop;
+            break;
+        case 'v':
+        case 'V':
+            o.vsync = !o.vsync;
+            break;
+        case KEY_SPACE:
+            d->paused = !d->paused;
+            if (d->sound_on) {
+                sound_pause(d->paused ? 1 : 0);
+            } else if (d->paused) {
+                d->pause_time = read_demo_clock() - d->clock_base;
+            } else {
+                d->clock_base = read_demo_clock() - d->pause_time;
+            }
+            if (!d->paused) d->pinned = -1.0;
+            break;
+        case KEY_LEFT:
+            demo_loop_jump(d, t, t - SEEK_STEP);
+            break;
+        case KEY_RIGHT:
+            demo_loop_jump(d, t, t + SEEK_STEP);
+            break;
+        case KEY_PAGE_UP:
+            demo_loop_jump(d, t, previous_scene_start(t));
+            break;
+        case KEY_PAGE_DOWN:
+            demo_loop_jump(d, t, next_scene_start(t));
+            break;
+        default: // extended-key prefixes 0 and 224 and everything else
+            break;
+        }
+    }
+    return st.quit_reason == 0;
+}
+
+PlayStatistics demo_loop_end(DemoLoop *d) {
+    d->st.wall = read_demo_clock() - d->clock_base - d->skipped;
+    return d->st;
+}
+
+PlayStatistics run_demo_loop(Options &o, bool sound_on, FrameRenderer render) {
+    DemoLoop d;
+    demo_loop_begin(&d, o, sound_on, render);
+    while (demo_loop_step(&d)) {
+    }
+    return demo_loop_end(&d);
 }
 
 int skaldo_main(int argc, char **argv) {
@@ -313,21 +360,10 @@ int skaldo_main(int argc, char **argv) {
         sound_start();
         audio_clock_active = 1;
     }
-    PlayStatistics st = run_demo_loop(o, sound_on, render_frame);
-
-    if (sound_on) {
-        sound_stop();
-        audio_clock_active = 0;
-    }
-    bool written = true;
-    if (o.write_report) {
-        written = write_play_report(st, sound_on);
-    } else if (st.quit_reason == 0 && devices_current()->has_keyboard) {
-        discard_keys();
-        wait_for_key();
-    }
-    set_timer_mode(3);
-    set_video_mode(VIDEO_MODE_TEXT);
-    std::printf("SKALDORINE INVITATION - see you at Brakvall.\n");
-    return written ? 0 : 1;
+    show_run.options = o;
+    show_run.sound_on = sound_on;
+    show_run.status = 0;
+    demo_loop_begin(&show_run.loop, show_run.options, sound_on, render_frame);
+    run_frames(show_step, show_finish, &show_run);
+    return show_run.status;
 }

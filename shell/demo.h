@@ -41,10 +41,40 @@ struct PlayStatistics {
 // Draws the frame of demo time t (render_frame in the program; tests pass their own).
 using FrameRenderer = void (*)(double t, int *current_palette, bool vsync, const RenderSettings &settings);
 
-// Plays the show until it ends, Esc or the run-time limit. options.loop and options.vsync are
-// toggled by the keys L and V; the detail passed to render follows the frame time unless the
-// options fix it. With sound_on the audio clock drives it and laps restart the soundtrack. Returns the
-// statistics with wall already computed.
+// The demo loop between its passes: what one pass hands to the next.
+struct DemoLoop {
+    Options *options = nullptr;
+    bool sound_on = false;
+    FrameRenderer render = nullptr;
+    PlayStatistics st;
+    double clock_base = 0.0;
+    double last_clock = 0.0;
+    double frame_time_average = 0.0;
+    bool paused = false;
+    double pause_time = 0.0;
+    int current_palette = -1;
+    RenderSettings settings;
+    // Demo time jumped over since clock_base was taken: no part of the play time.
+    double skipped = 0.0;
+    // After a jump the next frame shows exactly the time jumped to (the clocks only come near it),
+    // and so do the frames while paused there. Negative: none.
+    double pinned = -1.0;
+};
+
+// Takes the clock's start reading and goes to options.from. options must outlive the loop; it is
+// changed by the keys L and V.
+void demo_loop_begin(DemoLoop *loop, Options &options, bool sound_on, FrameRenderer render);
+// One pass: the play time, laps, one frame drawn, detail, the run-time limit and the keys.
+// Returns false when the show has ended (its end, Esc or the limit); no frame is drawn then
+// unless Esc or the limit came during this pass.
+bool demo_loop_step(DemoLoop *loop);
+// The statistics of the play with wall computed; called once after the last pass.
+PlayStatistics demo_loop_end(DemoLoop *loop);
+
+// Plays the show until it ends, Esc or the run-time limit: the passes above, one after another.
+// options.loop and options.vsync are toggled by the keys L and V; the detail passed to render
+// follows the frame time unless the options fix it. With sound_on the audio clock drives it and
+// laps restart the soundtrack. Returns the statistics with wall already computed.
 PlayStatistics run_demo_loop(Options &options, bool sound_on, FrameRenderer render);
 
 // The whole program: argv[0] names the executable whose archive holds the data. Returns the

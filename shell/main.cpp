@@ -1,6 +1,5 @@
 // Entry point: picks the platform's devices and runs the show.
-#include "devices/sdl_backend.h"
-#include "devices/sound_device.h"
+#include "devices/platform.h"
 #include "shell/demo.h"
 #include <cstdio>
 
@@ -8,12 +7,12 @@ int main(int argc, char **argv) {
     const Options o = parse_options(argc, argv);
     // Help opens nothing: no window, no audio.
     if (o.help) return skaldo_main(argc, argv);
-    if (const DisplayBackend *sdl = sdl_display_backend(o.fullscreen)) {
-        devices_select(sdl);
+    if (const DisplayBackend *display = platform_display_backend(o.fullscreen)) {
+        devices_select(display);
     } else {
         devices_select(null_display_backend());
         std::printf("No display found - the show runs without a display.\n");
     }
-    sound_select_device(sdl_sound_device());
+    sound_select_device(platform_sound_device());
     return skaldo_main(argc, argv);
 }

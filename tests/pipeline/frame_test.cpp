@@ -24,9 +24,9 @@ double frozen_clock() {
     return 0.0;
 }
 void no_pump() {}
-const DisplayBackend COUNTING_BACKEND = {
-    "counting", counting_set_mode, counting_wait_retrace, counting_show, frozen_clock, false, no_pump,
-    nullptr};
+const DisplayBackend COUNTING_BACKEND = {"counting",    counting_set_mode, counting_wait_retrace,
+                                         counting_show, frozen_clock,      false,
+                                         no_pump,       nullptr,           nullptr};
 
 // A palette chunk in which every colour of scene s maps to index 100 + s, whatever the picture,
 // and palette s is recognisable by its first bytes.

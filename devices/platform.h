@@ -1,0 +1,10 @@
+// The platform the program is built for: one backend per platform, linked in by the build.
+#pragma once
+#include "devices/display.h"
+#include "devices/sound_device.h"
+
+// The platform's display, clock and keys, or null when no display can be opened here. With
+// fullscreen the picture starts out filling the screen.
+const DisplayBackend *platform_display_backend(bool fullscreen);
+// The platform's audio output (its routines open the audio system lazily).
+const SoundDevice *platform_sound_device();

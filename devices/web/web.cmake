@@ -1,0 +1,47 @@
+# The browser build (Emscripten): the program as a page, its script and WebAssembly module, and
+# the archive the page fetches. The baker and the table generator are build tools that run on the
+# build machine: their outputs come from the native build in SKALDO_NATIVE_DIR.
+set(SKALDO_NATIVE_DIR ${CMAKE_SOURCE_DIR}/build CACHE PATH "The native build that baked the archive")
+set(NATIVE_ARCHIVE ${SKALDO_NATIVE_DIR}/skaldo.q9)
+if(NOT EXISTS ${SKALDO_NATIVE_DIR}/generated)
+  message(FATAL_ERROR "No native build in ${SKALDO_NATIVE_DIR}: build it first (make web does)")
+endif()
+
+file(STRINGS tools/bake/tables/table_list.cpp TABLE_ROWS REGEX "^ *{\"[a-z_0-9]+\",")
+set(GENERATED_TABLE_SOURCES "")
+foreach(row ${TABLE_ROWS})
+  string(REGEX REPLACE "^ *{\"([a-z_0-9]+)\",.*" "\\1" table ${row})
+  list(APPEND GENERATED_TABLE_SOURCES ${SKALDO_NATIVE_DIR}/generated/${table}.cpp)
+endforeach()
+set_source_files_properties(${GENERATED_TABLE_SOURCES} PROPERTIES GENERATED TRUE)
+
+file(GLOB WEB_CORE_SOURCES CONFIGURE_DEPENDS
+  archive/*.cpp pipeline/*.cpp effects/*.cpp shell/*.cpp devices/*.cpp devices/web/*.cpp)
+list(FILTER WEB_CORE_SOURCES EXCLUDE REGEX "devices/.*_sdl\\.cpp$")
+add_executable(skaldo_web ${WEB_CORE_SOURCES} ${GENERATED_TABLE_SOURCES})
+target_include_directories(skaldo_web PRIVATE ${CMAKE_SOURCE_DIR} ${SKALDO_NATIVE_DIR}/generated)
+set_target_properties(skaldo_web PROPERTIES OUTPUT_NAME skaldo SUFFIX .js)
+set(WEB_LIBRARY ${CMAKE_SOURCE_DIR}/devices/web/page_library.js)
+target_link_options(skaldo_web PRIVATE
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sENVIRONMENT=web -sINVOKE_RUN=0
+  "-sEXPORTED_RUNTIME_METHODS=['callMain','FS']" -sFORCE_FILESYSTEM=1
+  --js-library ${WEB_LIBRARY})
+set_property(TARGET skaldo_web APPEND PROPERTY LINK_DEPENDS ${WEB_LIBRARY})
+
+# The page and the archive beside the program.
+set(WEB_FILES "")
+foreach(name index.html page.js)
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/devices/web/${name} ${CMAKE_BINARY_DIR}/${name}
+    DEPENDS ${CMAKE_SOURCE_DIR}/devices/web/${name}
+    VERBATIM)
+  list(APPEND WEB_FILES ${CMAKE_BINARY_DIR}/${name})
+endforeach()
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/skaldo.q9
+  COMMAND ${CMAKE_COMMAND} -E copy ${NATIVE_ARCHIVE} ${CMAKE_BINARY_DIR}/skaldo.q9
+  DEPENDS ${NATIVE_ARCHIVE}
+  COMMENT "Copying the archive the native build baked"
+  VERBATIM)
+add_custom_target(skaldo_page ALL DEPENDS ${WEB_FILES} ${CMAKE_BINARY_DIR}/skaldo.q9)
