@@ -3,6 +3,7 @@
 #include "effects/sky_internal.h"
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -51,6 +52,11 @@ double sky_sun[3];
 static_assert(sizeof sky_slices / sizeof sky_slices[0] == 82 && sizeof sky_heightmap == 544 * 864 * 2 &&
               sizeof sky_shade == 544 * 864 && sizeof sky_cloud_texture == 512 * 512 &&
               sizeof sky_colours == 256 * 128 * 4 && sizeof sky_ground_colours == 32 * 16 * 16 * 4);
+
+// Four 32-bit lanes, for the blit's sample positions.
+using SkyLanes = uint32_t __attribute__((vector_size(16)));
+using SkySignedLanes = int32_t __attribute__((vector_size(16)));
+static_assert(SKY_FRAME_STRIDE == 1 << 9 && SCREEN_WIDTH % 8 == 0);
 
 PackedPixel sky_frame[SKY_FRAME_HEIGHT * SKY_FRAME_STRIDE];
 int32_t sky_tops[SKY_COLUMNS];
@@ -342,27 +348,34 @@ void sky_blit_rotated(PackedPixel *dst) {
     const SkyView &v = sky_last_view;
     // Locals: the stores into dst could alias the view's words as far as the compiler knows.
     const uint32_t step_a = static_cast<uint32_t>(v.step_a);
-    const int32_t step_b = v.step_b;
-    // The bank never exceeds 0.22 rad, so every sample lies inside the frame's used area. A
-    // destination row crosses only a few frame rows: walk it in runs that stay on one frame row,
-    // so that the inner loop steps the column alone.
+    const uint32_t step_b = static_cast<uint32_t>(v.step_b);
+    // The bank never exceeds 0.22 rad, so every sample lies inside the frame's used area. Each
+    // destination row first lists its samples' frame offsets in a loop without dependences
+    // between columns, which the compiler can vectorise, then gathers them.
+    alignas(16) int32_t offsets[SCREEN_WIDTH];
+    const SkyLanes lane_steps_a = {0, step_a, 2 * step_a, 3 * step_a};
+    const SkyLanes lane_steps_b = {0, step_b, 2 * step_b, 3 * step_b};
     for (int32_t r = 0; r < SCREEN_HEIGHT; ++r) {
-        // a stays positive (columns 6..361), so its shift may as well be unsigned.
-        uint32_t a = static_cast<uint32_t>(v.row_a[r]);
-        int32_t b = v.row_b[r];
+        // Four columns at a time: the samples of columns x .. x + 3.
+        SkyLanes a = static_cast<uint32_t>(v.row_a[r]) + lane_steps_a;
+        SkyLanes b = static_cast<uint32_t>(v.row_b[r]) + lane_steps_b;
+        for (int32_t x = 0; x < SCREEN_WIDTH; x += 4, a += 4 * step_a, b += 4 * step_b) {
+            // a stays positive (columns 6..361), so its shift may as well be unsigned; the
+            // rows (3..267) are small enough to scale by a shift.
+            const SkySignedLanes offset = ((reinterpret_cast<SkySignedLanes>(b) >> 16) << 9) +
+                                          reinterpret_cast<SkySignedLanes>(a >> 16);
+            std::memcpy(offsets + x, &offset, sizeof offset);
+        }
         PackedPixel *out = dst + r * SCREEN_WIDTH;
-        PackedPixel *const row_end = out + SCREEN_WIDTH;
-        while (out < row_end) {
-            // Columns until b >> 16 changes: b's fraction runs down to 0 or up to 0xFFFF.
-            const int32_t fraction = b & 0xFFFF;
-            int32_t run = static_cast<int32_t>(row_end - out);
-            if (step_b < 0)
-                run = std::min(run, fraction / -step_b + 1);
-            else if (step_b > 0)
-                run = std::min(run, (0xFFFF - fraction) / step_b + 1);
-            const PackedPixel *src = sky_frame + (b >> 16) * SKY_FRAME_STRIDE;
-            for (PackedPixel *const end = out + run; out < end; ++out, a += step_a) *out = src[a >> 16];
-            b += run * step_b;
+        for (int32_t x = 0; x < SCREEN_WIDTH; x += 8) {
+            out[x] = sky_frame[offsets[x]];
+            out[x + 1] = sky_frame[offsets[x + 1]];
+            out[x + 2] = sky_frame[offsets[x + 2]];
+            out[x + 3] = sky_frame[offsets[x + 3]];
+            out[x + 4] = sky_frame[offsets[x + 4]];
+            out[x + 5] = sky_frame[offsets[x + 5]];
+            out[x + 6] = sky_frame[offsets[x + 6]];
+            out[x + 7] = sky_frame[offsets[x + 7]];
         }
     }
 }
