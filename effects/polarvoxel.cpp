@@ -126,6 +126,7 @@ void polar_build_tables(const uint8_t *heights) {
 struct PolarRay {
     int32_t wb, wc, dl, hs, hz;
     const int32_t *level; // the stretched height of each blended height 0..255, for the far samples
+    const int32_t *reach; // per sample index, the largest radius any sample from there on can reach
 };
 
 // Fills the cells from radius `from` up to the span's end (at most the picture's edge) with a ramp
@@ -160,6 +161,9 @@ void polar_cast_ray(PackedPixel *cells, const PolarRay &ray, uint32_t u, uint32_
     int32_t hidden_k = 0;
     int32_t kstep = 1;
     for (int32_t k = 0; k < POLAR_SAMPLES; k += kstep) {
+        // Once no later sample can rise beyond the filled radius, all of them would be hidden and
+        // draw nothing.
+        if (filled >= ray.reach[k]) break;
         // From index 63 on every other index is taken at twice the stride. (The stride doubles
         // again at 127, after the last sample.)
         if (k == 63) {
@@ -253,7 +257,19 @@ void polarvoxel_render(double t, PackedPixel *dst) {
     // A whole height H in 8.8 is H * 256, so its stretched height is (H * hs + hz) >> 8 exactly.
     int32_t level[256];
     for (int32_t h = 0; h < 256; ++h) level[h] = (h * f.height_scale + f.height_zero) >> 8;
-    const PolarRay ray = {f.weight_bump, f.weight_map, f.light_offset, f.height_scale, f.height_zero, level};
+    // A blended height never exceeds 255 (wb + wc = 255, or 256 * bump - map), the stretch and the
+    // radius grow with it (hs > 0, profile >= 0), and a smoothed height stays within the whole
+    // heights' range. So level[255] bounds every sample's stretched height.
+    int32_t reach[POLAR_SAMPLES];
+    int32_t farther = 0;
+    for (int32_t k = POLAR_SAMPLES - 1; k >= 0; --k) {
+        int32_t rs = (level[255] * polar_distance_profile[k]) >> 16;
+        if (rs > 511) rs = 511;
+        if ((rs >> 1) > farther) farther = rs >> 1;
+        reach[k] = farther;
+    }
+    const PolarRay ray = {f.weight_bump, f.weight_map, f.light_offset, f.height_scale,
+                          f.height_zero, level,        reach};
     const double stride = f.step_length * 0.25 * 65536.0;
     // Far from the show's times the 16.16 camera position wraps; the map wraps with it.
     const uint32_t u0 = static_cast<uint32_t>(round_to_int(f.camera_u * 65536.0));
