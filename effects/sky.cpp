@@ -56,7 +56,7 @@ static_assert(sizeof sky_slices / sizeof sky_slices[0] == 82 && sizeof sky_heigh
 // Four 32-bit lanes, for the blit's sample positions.
 using SkyLanes = uint32_t __attribute__((vector_size(16)));
 using SkySignedLanes = int32_t __attribute__((vector_size(16)));
-static_assert(SKY_FRAME_STRIDE == 1 << 9 && SCREEN_WIDTH % 8 == 0);
+static_assert(SKY_FRAME_STRIDE == 1 << 9 && SCREEN_WIDTH % 8 == 0 && SKY_COLUMNS % 4 == 0);
 
 PackedPixel sky_frame[SKY_FRAME_HEIGHT * SKY_FRAME_STRIDE];
 int32_t sky_tops[SKY_COLUMNS];
@@ -147,21 +147,32 @@ void sky_draw_landscape(const SkyView &v, double cyaw, double syaw, double cp, d
         sky_fill_span(col, v.horizon, sky_tops[col], SKY_FOG_COLOUR);
 }
 
-// Eight double-width columns of a sky row from cloud position (su, sv) and elevation start
-// (8.8), stepping by (sdu, sdv) and step per column.
+// Eight double-width columns of a sky row from their cloud texel offsets and elevation start (8.8),
+// stepping by step per column.
 template <bool Clamp>
-inline void sky_draw_cloud_segment(PackedPixel *row, uint32_t su, uint32_t sv, uint32_t sdu, uint32_t sdv,
-                                   int32_t elevation, int32_t step) {
+inline void sky_draw_cloud_segment(PackedPixel *row, const uint32_t *texel_offsets, int32_t elevation,
+                                   int32_t step) {
     const PackedPixel *colours = &sky_colours[0][0];
-    for (int32_t c = 0; c < SKY_SEGMENT; ++c, su += sdu, sv += sdv, elevation += step) {
-        // Texel row (sv >> 16) mod 512 times 512 is (sv >> 7) masked to bits 9..17.
-        const uint32_t texel = sky_cloud_texture[((sv >> 7) & 0x3FE00u) | ((su >> 16) & 511u)];
+    for (int32_t c = 0; c < SKY_SEGMENT; ++c, elevation += step) {
+        const uint32_t texel = sky_cloud_texture[texel_offsets[c]];
         int32_t level = elevation;
         if constexpr (Clamp) level = level < 0 ? 0 : level > 65535 ? 65535 : level;
         // Elevation row (level >> 8) times 128 is (level >> 1) masked to bits 7..14.
         const PackedPixel colour = colours[((static_cast<uint32_t>(level) >> 1) & 0x7F80u) | (texel >> 1)];
         row[2 * c] = colour;
         row[2 * c + 1] = colour;
+    }
+}
+
+// The cloud texel offsets of a sky row's 184 columns from position (su, sv) stepping by (sdu, sdv),
+// four columns at a time.
+void sky_cloud_offsets(uint32_t *offsets, uint32_t su, uint32_t sv, uint32_t sdu, uint32_t sdv) {
+    SkyLanes u = su + SkyLanes{0, sdu, 2 * sdu, 3 * sdu};
+    SkyLanes v = sv + SkyLanes{0, sdv, 2 * sdv, 3 * sdv};
+    for (int32_t c = 0; c < SKY_COLUMNS; c += 4, u += 4 * sdu, v += 4 * sdv) {
+        // Texel row (sv >> 16) mod 512 times 512 is (sv >> 7) masked to bits 9..17.
+        const SkyLanes offset = ((v >> 7) & 0x3FE00u) | ((u >> 16) & 511u);
+        std::memcpy(offsets + c, &offset, sizeof offset);
     }
 }
 
@@ -173,9 +184,9 @@ void sky_draw_clouds(const SkyView &v, double cyaw, double syaw, double cp, doub
         const double dist = up > 0.0001 ? (SKY_CLOUD_HEIGHT - v.cy) / up : 0.0;
         // Cloud-plane positions in 16.16 texels. Near the horizon they run far beyond 2^31;
         // the rounding keeps their low word, which is all the 512-texel wrap reads.
-        uint32_t su = static_cast<uint32_t>(
+        const uint32_t su = static_cast<uint32_t>(
             round_to_int(196608.0 * (v.cx + dist * (fw * syaw - SKY_HALF_WIDTH * cyaw))));
-        uint32_t sv = static_cast<uint32_t>(
+        const uint32_t sv = static_cast<uint32_t>(
             round_to_int(196608.0 * (v.cz + dist * (fw * cyaw + SKY_HALF_WIDTH * syaw))));
         const uint32_t sdu = static_cast<uint32_t>(round_to_int(196608.0 * dist * cyaw / 90.0));
         const uint32_t sdv = static_cast<uint32_t>(round_to_int(196608.0 * (-dist * syaw) / 90.0));
@@ -187,19 +198,20 @@ void sky_draw_clouds(const SkyView &v, double cyaw, double syaw, double cp, doub
             e[k] = ek > 0.0 ? ek : 0.0;
         }
 
+        alignas(16) uint32_t texel_offsets[SKY_COLUMNS];
+        sky_cloud_offsets(texel_offsets, su, sv, sdu, sdv);
         PackedPixel *row = sky_frame + i * SKY_FRAME_STRIDE;
         for (int32_t k = 0; k < SKY_SEGMENTS; ++k, row += 2 * SKY_SEGMENT) {
+            const uint32_t *offsets = texel_offsets + k * SKY_SEGMENT;
             const int32_t start = round_to_int(e[k]);
             const int32_t step = round_to_int((e[k + 1] - e[k]) / SKY_SEGMENT);
             // The rounded start and step can overshoot the segment's ends by a few 1/256
             // levels; should that ever leave 0..255.996 the running elevation is clamped there.
             const int32_t last = start + (SKY_SEGMENT - 1) * step;
             if (start >= 0 && start <= 65535 && last >= 0 && last <= 65535)
-                sky_draw_cloud_segment<false>(row, su, sv, sdu, sdv, start, step);
+                sky_draw_cloud_segment<false>(row, offsets, start, step);
             else
-                sky_draw_cloud_segment<true>(row, su, sv, sdu, sdv, start, step);
-            su += SKY_SEGMENT * sdu;
-            sv += SKY_SEGMENT * sdv;
+                sky_draw_cloud_segment<true>(row, offsets, start, step);
         }
     }
 }
