@@ -27,13 +27,14 @@ uint8_t polar_light_pool[POLAR_MAP_BYTES];
 uint32_t polar_terrain[POLAR_MAP_BYTES];
 int32_t polar_distance_profile[POLAR_SAMPLES];
 int32_t polar_sin_table[POLAR_SINE_SIZE];
-int32_t polar_screen_map[SCREEN_PIXELS];
+// Half-words: an index is at most 151 + 152 * 255, and the gather streams the whole map every frame.
+uint16_t polar_screen_map[SCREEN_PIXELS];
 PackedPixel polar_image[POLAR_ANGLES][POLAR_RADII];
 static_assert(sizeof polar_bump_tile == 16384 && sizeof polar_light_ramps == 256 * 4 &&
               sizeof polar_texture_colors == 65536 * 4 && sizeof polar_light_pool == 512 * 512 &&
               sizeof polar_terrain == 512 * 512 * 4 && sizeof polar_distance_profile == 128 * 4 &&
-              sizeof polar_sin_table == 8192 * 4 && sizeof polar_screen_map == 64000 * 4 &&
-              sizeof polar_image == 256 * 152 * 4);
+              sizeof polar_sin_table == 8192 * 4 && sizeof polar_screen_map == 64000 * 2 &&
+              POLAR_RADII * POLAR_ANGLES <= 65536 && sizeof polar_image == 256 * 152 * 4);
 
 // The loaded texture chunks; the archive owns them.
 const uint8_t *polar_texture_a = nullptr;
@@ -111,7 +112,8 @@ void polar_build_tables(const uint8_t *heights) {
             const double X = (x - 160) * 1.6, Y = (100 - y) * 1.6;
             const int32_t angle = round_to_int(std::atan2(Y, X) * 256.0 / POLAR_PI * 0.5) & 255;
             const int32_t radius = round_to_int(std::sqrt(X * X + Y * Y) * 0.5);
-            polar_screen_map[y * SCREEN_WIDTH + x] = radius >= POLAR_RADII ? 0 : radius + POLAR_RADII * angle;
+            polar_screen_map[y * SCREEN_WIDTH + x] =
+                static_cast<uint16_t>(radius >= POLAR_RADII ? 0 : radius + POLAR_RADII * angle);
         }
     for (int32_t i = 0; i < POLAR_SINE_SIZE; ++i)
         polar_sin_table[i] = round_to_int(8192.0 * std::sin(i * 0.000766990234375));
@@ -281,7 +283,7 @@ void polarvoxel_render(double t, PackedPixel *dst) {
         polar_cast_ray(polar_image[a], ray, u0, v0, du, dv);
     }
     const PackedPixel *cells = &polar_image[0][0];
-    const int32_t *map = polar_screen_map;
+    const uint16_t *map = polar_screen_map;
     for (int32_t i = 0; i < SCREEN_PIXELS; i += 8) {
         dst[i] = cells[map[i]];
         dst[i + 1] = cells[map[i + 1]];
