@@ -1,7 +1,6 @@
 // Sky: a low flight over a sunlit height field under a cloud plane, drawn into a wider working
 // frame and turned by the camera's bank on the way into the layer.
 #include "effects/sky_internal.h"
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
