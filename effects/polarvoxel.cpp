@@ -27,13 +27,14 @@ uint8_t polar_light_pool[POLAR_MAP_BYTES];
 uint32_t polar_terrain[POLAR_MAP_BYTES];
 int32_t polar_distance_profile[POLAR_SAMPLES];
 int32_t polar_sin_table[POLAR_SINE_SIZE];
-int32_t polar_screen_map[SCREEN_PIXELS];
+// Half-words: an index is at most 151 + 152 * 255, and the gather streams the whole map every frame.
+uint16_t polar_screen_map[SCREEN_PIXELS];
 PackedPixel polar_image[POLAR_ANGLES][POLAR_RADII];
 static_assert(sizeof polar_bump_tile == 16384 && sizeof polar_light_ramps == 256 * 4 &&
               sizeof polar_texture_colors == 65536 * 4 && sizeof polar_light_pool == 512 * 512 &&
               sizeof polar_terrain == 512 * 512 * 4 && sizeof polar_distance_profile == 128 * 4 &&
-              sizeof polar_sin_table == 8192 * 4 && sizeof polar_screen_map == 64000 * 4 &&
-              sizeof polar_image == 256 * 152 * 4);
+              sizeof polar_sin_table == 8192 * 4 && sizeof polar_screen_map == 64000 * 2 &&
+              POLAR_RADII * POLAR_ANGLES <= 65536 && sizeof polar_image == 256 * 152 * 4);
 
 // The loaded texture chunks; the archive owns them.
 const uint8_t *polar_texture_a = nullptr;
@@ -111,7 +112,8 @@ void polar_build_tables(const uint8_t *heights) {
             const double X = (x - 160) * 1.6, Y = (100 - y) * 1.6;
             const int32_t angle = round_to_int(std::atan2(Y, X) * 256.0 / POLAR_PI * 0.5) & 255;
             const int32_t radius = round_to_int(std::sqrt(X * X + Y * Y) * 0.5);
-            polar_screen_map[y * SCREEN_WIDTH + x] = radius >= POLAR_RADII ? 0 : radius + POLAR_RADII * angle;
+            polar_screen_map[y * SCREEN_WIDTH + x] =
+                static_cast<uint16_t>(radius >= POLAR_RADII ? 0 : radius + POLAR_RADII * angle);
         }
     for (int32_t i = 0; i < POLAR_SINE_SIZE; ++i)
         polar_sin_table[i] = round_to_int(8192.0 * std::sin(i * 0.000766990234375));
@@ -126,6 +128,7 @@ void polar_build_tables(const uint8_t *heights) {
 struct PolarRay {
     int32_t wb, wc, dl, hs, hz;
     const int32_t *level; // the stretched height of each blended height 0..255, for the far samples
+    const int32_t *reach; // per sample index, the largest radius any sample from there on can reach
 };
 
 // Fills the cells from radius `from` up to the span's end (at most the picture's edge) with a ramp
@@ -160,6 +163,9 @@ void polar_cast_ray(PackedPixel *cells, const PolarRay &ray, uint32_t u, uint32_
     int32_t hidden_k = 0;
     int32_t kstep = 1;
     for (int32_t k = 0; k < POLAR_SAMPLES; k += kstep) {
+        // Once no later sample can rise beyond the filled radius, all of them would be hidden and
+        // draw nothing.
+        if (filled >= ray.reach[k]) break;
         // From index 63 on every other index is taken at twice the stride. (The stride doubles
         // again at 127, after the last sample.)
         if (k == 63) {
@@ -253,7 +259,19 @@ void polarvoxel_render(double t, PackedPixel *dst) {
     // A whole height H in 8.8 is H * 256, so its stretched height is (H * hs + hz) >> 8 exactly.
     int32_t level[256];
     for (int32_t h = 0; h < 256; ++h) level[h] = (h * f.height_scale + f.height_zero) >> 8;
-    const PolarRay ray = {f.weight_bump, f.weight_map, f.light_offset, f.height_scale, f.height_zero, level};
+    // A blended height never exceeds 255 (wb + wc = 255, or 256 * bump - map), the stretch and the
+    // radius grow with it (hs > 0, profile >= 0), and a smoothed height stays within the whole
+    // heights' range. So level[255] bounds every sample's stretched height.
+    int32_t reach[POLAR_SAMPLES];
+    int32_t farther = 0;
+    for (int32_t k = POLAR_SAMPLES - 1; k >= 0; --k) {
+        int32_t rs = (level[255] * polar_distance_profile[k]) >> 16;
+        if (rs > 511) rs = 511;
+        if ((rs >> 1) > farther) farther = rs >> 1;
+        reach[k] = farther;
+    }
+    const PolarRay ray = {f.weight_bump, f.weight_map, f.light_offset, f.height_scale,
+                          f.height_zero, level,        reach};
     const double stride = f.step_length * 0.25 * 65536.0;
     // Far from the show's times the 16.16 camera position wraps; the map wraps with it.
     const uint32_t u0 = static_cast<uint32_t>(round_to_int(f.camera_u * 65536.0));
@@ -265,7 +283,7 @@ void polarvoxel_render(double t, PackedPixel *dst) {
         polar_cast_ray(polar_image[a], ray, u0, v0, du, dv);
     }
     const PackedPixel *cells = &polar_image[0][0];
-    const int32_t *map = polar_screen_map;
+    const uint16_t *map = polar_screen_map;
     for (int32_t i = 0; i < SCREEN_PIXELS; i += 8) {
         dst[i] = cells[map[i]];
         dst[i + 1] = cells[map[i + 1]];

@@ -1,8 +1,8 @@
 // Sky: a low flight over a sunlit height field under a cloud plane, drawn into a wider working
 // frame and turned by the camera's bank on the way into the layer.
 #include "effects/sky_internal.h"
-#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -51,6 +51,11 @@ double sky_sun[3];
 static_assert(sizeof sky_slices / sizeof sky_slices[0] == 82 && sizeof sky_heightmap == 544 * 864 * 2 &&
               sizeof sky_shade == 544 * 864 && sizeof sky_cloud_texture == 512 * 512 &&
               sizeof sky_colours == 256 * 128 * 4 && sizeof sky_ground_colours == 32 * 16 * 16 * 4);
+
+// Four 32-bit lanes, for the blit's sample positions.
+using SkyLanes = uint32_t __attribute__((vector_size(16)));
+using SkySignedLanes = int32_t __attribute__((vector_size(16)));
+static_assert(SKY_FRAME_STRIDE == 1 << 9 && SCREEN_WIDTH % 8 == 0 && SKY_COLUMNS % 4 == 0);
 
 PackedPixel sky_frame[SKY_FRAME_HEIGHT * SKY_FRAME_STRIDE];
 int32_t sky_tops[SKY_COLUMNS];
@@ -141,21 +146,32 @@ void sky_draw_landscape(const SkyView &v, double cyaw, double syaw, double cp, d
         sky_fill_span(col, v.horizon, sky_tops[col], SKY_FOG_COLOUR);
 }
 
-// Eight double-width columns of a sky row from cloud position (su, sv) and elevation start
-// (8.8), stepping by (sdu, sdv) and step per column.
+// Eight double-width columns of a sky row from their cloud texel offsets and elevation start (8.8),
+// stepping by step per column.
 template <bool Clamp>
-inline void sky_draw_cloud_segment(PackedPixel *row, uint32_t su, uint32_t sv, uint32_t sdu, uint32_t sdv,
-                                   int32_t elevation, int32_t step) {
+inline void sky_draw_cloud_segment(PackedPixel *row, const uint32_t *texel_offsets, int32_t elevation,
+                                   int32_t step) {
     const PackedPixel *colours = &sky_colours[0][0];
-    for (int32_t c = 0; c < SKY_SEGMENT; ++c, su += sdu, sv += sdv, elevation += step) {
-        // Texel row (sv >> 16) mod 512 times 512 is (sv >> 7) masked to bits 9..17.
-        const uint32_t texel = sky_cloud_texture[((sv >> 7) & 0x3FE00u) | ((su >> 16) & 511u)];
+    for (int32_t c = 0; c < SKY_SEGMENT; ++c, elevation += step) {
+        const uint32_t texel = sky_cloud_texture[texel_offsets[c]];
         int32_t level = elevation;
         if constexpr (Clamp) level = level < 0 ? 0 : level > 65535 ? 65535 : level;
         // Elevation row (level >> 8) times 128 is (level >> 1) masked to bits 7..14.
         const PackedPixel colour = colours[((static_cast<uint32_t>(level) >> 1) & 0x7F80u) | (texel >> 1)];
         row[2 * c] = colour;
         row[2 * c + 1] = colour;
+    }
+}
+
+// The cloud texel offsets of a sky row's 184 columns from position (su, sv) stepping by (sdu, sdv),
+// four columns at a time.
+void sky_cloud_offsets(uint32_t *offsets, uint32_t su, uint32_t sv, uint32_t sdu, uint32_t sdv) {
+    SkyLanes u = su + SkyLanes{0, sdu, 2 * sdu, 3 * sdu};
+    SkyLanes v = sv + SkyLanes{0, sdv, 2 * sdv, 3 * sdv};
+    for (int32_t c = 0; c < SKY_COLUMNS; c += 4, u += 4 * sdu, v += 4 * sdv) {
+        // Texel row (sv >> 16) mod 512 times 512 is (sv >> 7) masked to bits 9..17.
+        const SkyLanes offset = ((v >> 7) & 0x3FE00u) | ((u >> 16) & 511u);
+        std::memcpy(offsets + c, &offset, sizeof offset);
     }
 }
 
@@ -167,9 +183,9 @@ void sky_draw_clouds(const SkyView &v, double cyaw, double syaw, double cp, doub
         const double dist = up > 0.0001 ? (SKY_CLOUD_HEIGHT - v.cy) / up : 0.0;
         // Cloud-plane positions in 16.16 texels. Near the horizon they run far beyond 2^31;
         // the rounding keeps their low word, which is all the 512-texel wrap reads.
-        uint32_t su = static_cast<uint32_t>(
+        const uint32_t su = static_cast<uint32_t>(
             round_to_int(196608.0 * (v.cx + dist * (fw * syaw - SKY_HALF_WIDTH * cyaw))));
-        uint32_t sv = static_cast<uint32_t>(
+        const uint32_t sv = static_cast<uint32_t>(
             round_to_int(196608.0 * (v.cz + dist * (fw * cyaw + SKY_HALF_WIDTH * syaw))));
         const uint32_t sdu = static_cast<uint32_t>(round_to_int(196608.0 * dist * cyaw / 90.0));
         const uint32_t sdv = static_cast<uint32_t>(round_to_int(196608.0 * (-dist * syaw) / 90.0));
@@ -181,19 +197,20 @@ void sky_draw_clouds(const SkyView &v, double cyaw, double syaw, double cp, doub
             e[k] = ek > 0.0 ? ek : 0.0;
         }
 
+        alignas(16) uint32_t texel_offsets[SKY_COLUMNS];
+        sky_cloud_offsets(texel_offsets, su, sv, sdu, sdv);
         PackedPixel *row = sky_frame + i * SKY_FRAME_STRIDE;
         for (int32_t k = 0; k < SKY_SEGMENTS; ++k, row += 2 * SKY_SEGMENT) {
+            const uint32_t *offsets = texel_offsets + k * SKY_SEGMENT;
             const int32_t start = round_to_int(e[k]);
             const int32_t step = round_to_int((e[k + 1] - e[k]) / SKY_SEGMENT);
             // The rounded start and step can overshoot the segment's ends by a few 1/256
             // levels; should that ever leave 0..255.996 the running elevation is clamped there.
             const int32_t last = start + (SKY_SEGMENT - 1) * step;
             if (start >= 0 && start <= 65535 && last >= 0 && last <= 65535)
-                sky_draw_cloud_segment<false>(row, su, sv, sdu, sdv, start, step);
+                sky_draw_cloud_segment<false>(row, offsets, start, step);
             else
-                sky_draw_cloud_segment<true>(row, su, sv, sdu, sdv, start, step);
-            su += SKY_SEGMENT * sdu;
-            sv += SKY_SEGMENT * sdv;
+                sky_draw_cloud_segment<true>(row, offsets, start, step);
         }
     }
 }
@@ -342,27 +359,34 @@ void sky_blit_rotated(PackedPixel *dst) {
     const SkyView &v = sky_last_view;
     // Locals: the stores into dst could alias the view's words as far as the compiler knows.
     const uint32_t step_a = static_cast<uint32_t>(v.step_a);
-    const int32_t step_b = v.step_b;
-    // The bank never exceeds 0.22 rad, so every sample lies inside the frame's used area. A
-    // destination row crosses only a few frame rows: walk it in runs that stay on one frame row,
-    // so that the inner loop steps the column alone.
+    const uint32_t step_b = static_cast<uint32_t>(v.step_b);
+    // The bank never exceeds 0.22 rad, so every sample lies inside the frame's used area. Each
+    // destination row first lists its samples' frame offsets in a loop without dependences
+    // between columns, which the compiler can vectorise, then gathers them.
+    alignas(16) int32_t offsets[SCREEN_WIDTH];
+    const SkyLanes lane_steps_a = {0, step_a, 2 * step_a, 3 * step_a};
+    const SkyLanes lane_steps_b = {0, step_b, 2 * step_b, 3 * step_b};
     for (int32_t r = 0; r < SCREEN_HEIGHT; ++r) {
-        // a stays positive (columns 6..361), so its shift may as well be unsigned.
-        uint32_t a = static_cast<uint32_t>(v.row_a[r]);
-        int32_t b = v.row_b[r];
+        // Four columns at a time: the samples of columns x .. x + 3.
+        SkyLanes a = static_cast<uint32_t>(v.row_a[r]) + lane_steps_a;
+        SkyLanes b = static_cast<uint32_t>(v.row_b[r]) + lane_steps_b;
+        for (int32_t x = 0; x < SCREEN_WIDTH; x += 4, a += 4 * step_a, b += 4 * step_b) {
+            // a stays positive (columns 6..361), so its shift may as well be unsigned; the
+            // rows (3..267) are small enough to scale by a shift.
+            const SkySignedLanes offset = ((reinterpret_cast<SkySignedLanes>(b) >> 16) << 9) +
+                                          reinterpret_cast<SkySignedLanes>(a >> 16);
+            std::memcpy(offsets + x, &offset, sizeof offset);
+        }
         PackedPixel *out = dst + r * SCREEN_WIDTH;
-        PackedPixel *const row_end = out + SCREEN_WIDTH;
-        while (out < row_end) {
-            // Columns until b >> 16 changes: b's fraction runs down to 0 or up to 0xFFFF.
-            const int32_t fraction = b & 0xFFFF;
-            int32_t run = static_cast<int32_t>(row_end - out);
-            if (step_b < 0)
-                run = std::min(run, fraction / -step_b + 1);
-            else if (step_b > 0)
-                run = std::min(run, (0xFFFF - fraction) / step_b + 1);
-            const PackedPixel *src = sky_frame + (b >> 16) * SKY_FRAME_STRIDE;
-            for (PackedPixel *const end = out + run; out < end; ++out, a += step_a) *out = src[a >> 16];
-            b += run * step_b;
+        for (int32_t x = 0; x < SCREEN_WIDTH; x += 8) {
+            out[x] = sky_frame[offsets[x]];
+            out[x + 1] = sky_frame[offsets[x + 1]];
+            out[x + 2] = sky_frame[offsets[x + 2]];
+            out[x + 3] = sky_frame[offsets[x + 3]];
+            out[x + 4] = sky_frame[offsets[x + 4]];
+            out[x + 5] = sky_frame[offsets[x + 5]];
+            out[x + 6] = sky_frame[offsets[x + 6]];
+            out[x + 7] = sky_frame[offsets[x + 7]];
         }
     }
 }
