@@ -84,6 +84,32 @@ SphereFloorLight sphere_floor_light(double hx, double hz, double dist, double ny
     return l;
 }
 
+// Whether every level of pair lies in 0 .. 255.255 (8.8 fixed point), where packing clamps none.
+bool sphere_levels_fit(const FloorColourPair &pair) {
+    // A negative level read as unsigned sets high bits, as does one above 0xFFFF.
+    const uint32_t any = static_cast<uint32_t>(pair.bright_red) | static_cast<uint32_t>(pair.bright_green) |
+                         static_cast<uint32_t>(pair.bright_blue) | static_cast<uint32_t>(pair.dark_red) |
+                         static_cast<uint32_t>(pair.dark_green) | static_cast<uint32_t>(pair.dark_blue);
+    return any <= 0xFFFFu;
+}
+
+// Three levels as 21-bit fields of one word (bits 0, 21, 42). A negative level (a step) wraps
+// modulo 2^64, so adding steps to levels gives every field its exact sum while that sum stays
+// within 0 .. 0xFFFF.
+constexpr int32_t SPHERE_FIELD_BITS = 21;
+uint64_t sphere_level_fields(int32_t red, int32_t green, int32_t blue) {
+    return static_cast<uint64_t>(static_cast<int64_t>(red)) +
+           (static_cast<uint64_t>(static_cast<int64_t>(green)) << SPHERE_FIELD_BITS) +
+           (static_cast<uint64_t>(static_cast<int64_t>(blue)) << (2 * SPHERE_FIELD_BITS));
+}
+
+// pack_fixed_rgb of fields within 0 .. 0xFFFF: each level's integer part moved into its lane.
+[[gnu::always_inline]] inline PackedPixel sphere_fields_pixel(uint64_t fields) {
+    return static_cast<PackedPixel>(((fields >> 8) & 0xFFu) |
+                                    ((fields >> (SPHERE_FIELD_BITS + 8 - 10)) & 0x3FC00u) |
+                                    ((fields >> (2 * SPHERE_FIELD_BITS + 8 - 20)) & 0xFF00000u));
+}
+
 void sphere_sparks(double t, PackedPixel *dst) {
     for (int32_t i = 0; i < 3; ++i) {
         const double e = 0.4 * i - 0.55;
@@ -247,32 +273,51 @@ void sphere_render(double t, PackedPixel *dst) {
                 sphere_floor_sample(sample_x[k + 1], sample_z[k + 1], sample_dist[k + 1],
                                     (base.y + step.y * (8 * (k + 1))) * static_cast<double>(inv[8 * k + 7]),
                                     &b);
-                const int32_t d_bright_red = (b.bright_red - a.bright_red) / 8;
-                const int32_t d_bright_green = (b.bright_green - a.bright_green) / 8;
-                const int32_t d_bright_blue = (b.bright_blue - a.bright_blue) / 8;
-                const int32_t d_dark_red = (b.dark_red - a.dark_red) / 8;
-                const int32_t d_dark_green = (b.dark_green - a.dark_green) / 8;
-                const int32_t d_dark_blue = (b.dark_blue - a.dark_blue) / 8;
+                const FloorColourPair d = {
+                    (b.bright_red - a.bright_red) / 8,   (b.bright_green - a.bright_green) / 8,
+                    (b.bright_blue - a.bright_blue) / 8, (b.dark_red - a.dark_red) / 8,
+                    (b.dark_green - a.dark_green) / 8,   (b.dark_blue - a.dark_blue) / 8};
                 double fx = sample_x[k], fz = sample_z[k];
                 const double dfx = (sample_x[k + 1] - sample_x[k]) * 0.125;
                 const double dfz = (sample_z[k + 1] - sample_z[k]) * 0.125;
-                for (int32_t j = 0; j < 8; ++j) {
-                    const int32_t n = 8 * k + j;
+                // The ball where it covers the block, else the floor; then on to the next block.
+                auto floor_or_ball = [&](int32_t n, auto floor_colour) {
                     double depth = SPHERE_NO_BALL;
                     PackedPixel colour;
                     if (!(in_box(n) && sphere_trace_ball(unit_ray(n), &colour, &depth)))
-                        colour = sphere_on_line(fx, fz)
-                                     ? pack_fixed_rgb(a.bright_red, a.bright_green, a.bright_blue)
-                                     : pack_fixed_rgb(a.dark_red, a.dark_green, a.dark_blue);
-                    a.bright_red += d_bright_red;
-                    a.bright_green += d_bright_green;
-                    a.bright_blue += d_bright_blue;
-                    a.dark_red += d_dark_red;
-                    a.dark_green += d_dark_green;
-                    a.dark_blue += d_dark_blue;
+                        colour = floor_colour(sphere_on_line(fx, fz));
                     fx += dfx;
                     fz += dfz;
                     put(n, colour, depth);
+                };
+                if (sphere_levels_fit(a) && sphere_levels_fit(b)) {
+                    // Each stepped level lies between its two ends (a step is an eighth of the
+                    // difference, truncated), so none is clamped: the three levels step as fields
+                    // of one word, and every field keeps the exact level.
+                    uint64_t bright = sphere_level_fields(a.bright_red, a.bright_green, a.bright_blue);
+                    uint64_t dark = sphere_level_fields(a.dark_red, a.dark_green, a.dark_blue);
+                    const uint64_t d_bright =
+                        sphere_level_fields(d.bright_red, d.bright_green, d.bright_blue);
+                    const uint64_t d_dark = sphere_level_fields(d.dark_red, d.dark_green, d.dark_blue);
+                    for (int32_t j = 0; j < 8; ++j) {
+                        floor_or_ball(8 * k + j,
+                                      [&](bool line) { return sphere_fields_pixel(line ? bright : dark); });
+                        bright += d_bright;
+                        dark += d_dark;
+                    }
+                } else {
+                    for (int32_t j = 0; j < 8; ++j) {
+                        floor_or_ball(8 * k + j, [&](bool line) {
+                            return line ? pack_fixed_rgb(a.bright_red, a.bright_green, a.bright_blue)
+                                        : pack_fixed_rgb(a.dark_red, a.dark_green, a.dark_blue);
+                        });
+                        a.bright_red += d.bright_red;
+                        a.bright_green += d.bright_green;
+                        a.bright_blue += d.bright_blue;
+                        a.dark_red += d.dark_red;
+                        a.dark_green += d.dark_green;
+                        a.dark_blue += d.dark_blue;
+                    }
                 }
             } else {
                 // The horizon and the sky: every block on its own.
