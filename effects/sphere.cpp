@@ -74,13 +74,18 @@ struct SphereFloorLight {
     double visibility, pool, sky;
 };
 
+// The horizon's blue for a ray whose unit direction has the y component ny.
+double sphere_sky_blue(double ny) {
+    return 105 + 20 * (1 - std::fabs(ny));
+}
+
 SphereFloorLight sphere_floor_light(double hx, double hz, double dist, double ny) {
     SphereFloorLight l;
     l.visibility = dist < SPHERE_FOG_LIMIT ? sphere_fog_table[round_to_int(16 * dist)] : 0.0;
     const double dx = hx - sphere_centre.x, dz = hz - sphere_centre.z;
     const double r2 = dx * dx + dz * dz;
     l.pool = r2 < SPHERE_POOL_LIMIT ? sphere_pool_table[round_to_int(256 * r2)] : 0.0;
-    l.sky = 105 + 20 * (1 - std::fabs(ny));
+    l.sky = sphere_sky_blue(ny);
     return l;
 }
 
@@ -108,6 +113,24 @@ uint64_t sphere_level_fields(int32_t red, int32_t green, int32_t blue) {
     return static_cast<PackedPixel>(((fields >> 8) & 0xFFu) |
                                     ((fields >> (SPHERE_FIELD_BITS + 8 - 10)) & 0x3FC00u) |
                                     ((fields >> (2 * SPHERE_FIELD_BITS + 8 - 20)) & 0xFF00000u));
+}
+
+// The blue levels of the floor's line and ground colours: the only ones the ray's slope (through
+// the horizon's blue) changes.
+void sphere_floor_blues(const SphereFloorLight &l, FloorColourPair *pair) {
+    const double v = l.visibility, g = l.pool, sky = l.sky;
+    pair->bright_blue = round_to_int(256 * (v * 85.5 + (1 - v) * sky + 220 * g));
+    pair->dark_blue = round_to_int(256 * (v * 42.75 + (1 - v) * sky + 220 * g));
+}
+
+// sphere_floor_sample from the light at the point.
+void sphere_floor_levels(const SphereFloorLight &l, FloorColourPair *pair) {
+    const double v = l.visibility, g = l.pool;
+    pair->bright_red = round_to_int(256 * (v * 64.8 + (1 - v) * 38 + 10 * g));
+    pair->bright_green = round_to_int(256 * (v * 49.5 + (1 - v) * 42 + 30 * g));
+    pair->dark_red = round_to_int(256 * (v * 32.4 + (1 - v) * 38 + 10 * g));
+    pair->dark_green = round_to_int(256 * (v * 24.75 + (1 - v) * 42 + 30 * g));
+    sphere_floor_blues(l, pair);
 }
 
 void sphere_sparks(double t, PackedPixel *dst) {
@@ -176,14 +199,7 @@ int32_t sphere_trace_ball(const RayVector &u, PackedPixel *colour, double *dista
 }
 
 void sphere_floor_sample(double hx, double hz, double dist, double ny, FloorColourPair *pair) {
-    const SphereFloorLight l = sphere_floor_light(hx, hz, dist, ny);
-    const double v = l.visibility, g = l.pool, sky = l.sky;
-    pair->bright_red = round_to_int(256 * (v * 64.8 + (1 - v) * 38 + 10 * g));
-    pair->bright_green = round_to_int(256 * (v * 49.5 + (1 - v) * 42 + 30 * g));
-    pair->bright_blue = round_to_int(256 * (v * 85.5 + (1 - v) * sky + 220 * g));
-    pair->dark_red = round_to_int(256 * (v * 32.4 + (1 - v) * 38 + 10 * g));
-    pair->dark_green = round_to_int(256 * (v * 24.75 + (1 - v) * 42 + 30 * g));
-    pair->dark_blue = round_to_int(256 * (v * 42.75 + (1 - v) * sky + 220 * g));
+    sphere_floor_levels(sphere_floor_light(hx, hz, dist, ny), pair);
 }
 
 PackedPixel sphere_floor_colour(double hx, double hz, double dist, double ny) {
@@ -262,17 +278,32 @@ void sphere_render(double t, PackedPixel *dst) {
             PackedPixel *p = row + 2 * n;
             p[0] = p[1] = p[SCREEN_WIDTH] = p[SCREEN_WIDTH + 1] = colour;
         };
+        // The light and levels at the right end of the last near span, sample shared_end.
+        SphereFloorLight shared_light;
+        FloorColourPair shared_levels;
+        int32_t shared_end = -1;
         for (int32_t k = 0; k < SPHERE_SAMPLES - 1; ++k) {
             if (sample_dist[k] < SPHERE_NEAR_SPAN && sample_dist[k + 1] < SPHERE_NEAR_SPAN) {
                 // Near the camera the floor's colours change slowly enough to be stepped in fixed
                 // point from the span's two ends; only the lattice is tested per block. The steps
                 // go on under the ball so that the floor on either side of it matches.
+                // Each end's light (fog and pool) and red and green levels are those of the
+                // neighbouring span's shared end; only the blues, through the slope of the ray
+                // read at a neighbouring column, differ.
+                const double ny_a = (base.y + step.y * (8 * k)) * static_cast<double>(inv[8 * k]);
+                const double ny_b = (base.y + step.y * (8 * (k + 1))) * static_cast<double>(inv[8 * k + 7]);
                 FloorColourPair a, b;
-                sphere_floor_sample(sample_x[k], sample_z[k], sample_dist[k],
-                                    (base.y + step.y * (8 * k)) * static_cast<double>(inv[8 * k]), &a);
-                sphere_floor_sample(sample_x[k + 1], sample_z[k + 1], sample_dist[k + 1],
-                                    (base.y + step.y * (8 * (k + 1))) * static_cast<double>(inv[8 * k + 7]),
-                                    &b);
+                if (shared_end == k) {
+                    a = shared_levels;
+                    shared_light.sky = sphere_sky_blue(ny_a);
+                    sphere_floor_blues(shared_light, &a);
+                } else {
+                    sphere_floor_sample(sample_x[k], sample_z[k], sample_dist[k], ny_a, &a);
+                }
+                shared_light = sphere_floor_light(sample_x[k + 1], sample_z[k + 1], sample_dist[k + 1], ny_b);
+                sphere_floor_levels(shared_light, &b);
+                shared_levels = b;
+                shared_end = k + 1;
                 const FloorColourPair d = {
                     (b.bright_red - a.bright_red) / 8,   (b.bright_green - a.bright_green) / 8,
                     (b.bright_blue - a.bright_blue) / 8, (b.dark_red - a.dark_red) / 8,
