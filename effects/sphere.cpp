@@ -69,6 +69,18 @@ void sphere_build_tables() {
     return (f1 < f2 ? f1 : f2) < 0.14;
 }
 
+// sphere_on_line for a point of the near floor (within 30 units of the camera, so 6 (x +- z)
+// stays far inside the int32 range). There the low word of the rounded value converted back is the
+// double (v + 1.5 * 2^52) - 1.5 * 2^52 itself: the same differences without the trips between
+// registers.
+[[gnu::always_inline]] inline bool sphere_on_near_line(double x, double z) {
+    constexpr double SHIFT = 6755399441055744.0;
+    const double u1 = 6 * (x + z), u2 = 6 * (x - z);
+    const double f1 = std::fabs(u1 - ((u1 - 0.5 + SHIFT) - SHIFT) - 0.5);
+    const double f2 = std::fabs(u2 - ((u2 - 0.5 + SHIFT) - SHIFT) - 0.5);
+    return (f1 < f2 ? f1 : f2) < 0.14;
+}
+
 // Visibility through the fog, the light pool's strength and the horizon's blue at a floor point.
 struct SphereFloorLight {
     double visibility, pool, sky;
@@ -316,7 +328,7 @@ void sphere_render(double t, PackedPixel *dst) {
                     double depth = SPHERE_NO_BALL;
                     PackedPixel colour;
                     if (!(in_box(n) && sphere_trace_ball(unit_ray(n), &colour, &depth)))
-                        colour = floor_colour(sphere_on_line(fx, fz));
+                        colour = floor_colour(sphere_on_near_line(fx, fz));
                     fx += dfx;
                     fz += dfz;
                     put(n, colour, depth);
