@@ -33,11 +33,23 @@ double axis_of(const RayVector &v, int32_t axis) {
     return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
 }
 
-// lamp_room_wall_colour, inlined into the raster: it runs for nearly every block.
+// lamp_room_wall_colour, inlined into the raster: it runs for nearly every block. The raster's
+// surface points lie on the room's walls, within 4 units of its centre, where the rounded cell
+// index fits an int32 many times over: converted back it is the double (c + 1.5 * 2^52) -
+// 1.5 * 2^52 itself, which the raster takes without the trips between registers (IN_ROOM).
+template <bool IN_ROOM>
 [[gnu::always_inline]] inline PackedPixel lamp_room_shade_wall(double u, double v, double light) {
     const double cu = u * LAMP_ROOM_CELL_SCALE, cv = v * LAMP_ROOM_CELL_SCALE;
-    const int32_t iu = round_to_int(cu - 0.5), iv = round_to_int(cv - 0.5);
-    const double fu = cu - (iu + 0.5), fv = cv - (iv + 0.5);
+    double fu, fv;
+    if constexpr (IN_ROOM) {
+        constexpr double SHIFT = 6755399441055744.0;
+        fu = cu - (((cu - 0.5 + SHIFT) - SHIFT) + 0.5);
+        fv = cv - (((cv - 0.5 + SHIFT) - SHIFT) + 0.5);
+    } else {
+        const int32_t iu = round_to_int(cu - 0.5), iv = round_to_int(cv - 0.5);
+        fu = cu - (iu + 0.5);
+        fv = cv - (iv + 0.5);
+    }
     if (fu * fu + fv * fv < LAMP_ROOM_DOT_RADIUS_SQUARED) light = light * 0.1;
     int32_t index = round_to_int(light * 512);
     if (index > LAMP_ROOM_RAMP_SIZE - 1) index = LAMP_ROOM_RAMP_SIZE - 1;
@@ -151,7 +163,7 @@ void lamp_room_trace_wall(const RayVector &d, LampRoomWallHit *hit) {
 }
 
 PackedPixel lamp_room_wall_colour(double u, double v, double light) {
-    return lamp_room_shade_wall(u, v, light);
+    return lamp_room_shade_wall<false>(u, v, light);
 }
 
 int32_t lamp_room_trace_ball(const RayVector &d, PackedPixel *colour) {
@@ -200,6 +212,7 @@ void lamp_room_render(double t, PackedPixel *dst) {
             // Both ends on one surface: its u, v and light are smooth enough in between to be
             // interpolated; across an edge of the room every block is traced.
             const bool uniform = h0.axis == h1.axis && h0.side == h1.side;
+            const double du = h1.u - h0.u, dv = h1.v - h0.v, dlight = h1.light - h0.light;
             for (int32_t j = 0; j < 8; ++j) {
                 const int32_t x = 16 * b + 2 * j;
                 PackedPixel colour;
@@ -208,12 +221,12 @@ void lamp_room_render(double t, PackedPixel *dst) {
                 if (!ball) {
                     if (uniform) {
                         const double f = j * 0.125;
-                        colour = lamp_room_shade_wall(h0.u + (h1.u - h0.u) * f, h0.v + (h1.v - h0.v) * f,
-                                                      h0.light + (h1.light - h0.light) * f);
+                        colour =
+                            lamp_room_shade_wall<true>(h0.u + du * f, h0.v + dv * f, h0.light + dlight * f);
                     } else {
                         LampRoomWallHit hit;
                         lamp_room_trace_wall(ray(8 * b + j), &hit);
-                        colour = lamp_room_shade_wall(hit.u, hit.v, hit.light);
+                        colour = lamp_room_shade_wall<true>(hit.u, hit.v, hit.light);
                     }
                 }
                 row[x] = colour;

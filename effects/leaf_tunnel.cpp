@@ -2,6 +2,7 @@
 #include "effects/leaf_tunnel_internal.h"
 #include "archive/chunk_reader.h"
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -13,8 +14,23 @@ PackedPixel leaf_texture[LEAF_CHUNK_BYTES];
 // both, a carry out of the angle nudges the depth, and the depth wraps by overflow.
 uint32_t leaf_uv_map[SCREEN_PIXELS];
 uint8_t leaf_shade[SCREEN_PIXELS];
+// Per row, the columns first .. end - 1 hold every pixel of the row short of full light (first =
+// end when there is none).
+int16_t leaf_dim_first[SCREEN_HEIGHT], leaf_dim_end[SCREEN_HEIGHT];
 static_assert(sizeof leaf_texture == 65536 * 4 && sizeof leaf_uv_map == 64000 * 4 &&
               sizeof leaf_shade == 64000);
+
+// Four coordinate words side by side (a compiler vector, plain lanes on any target), and the same
+// 16 bytes as eight halves: a word's index (below 65,536) is its low half, which the compiler
+// takes out with one instruction where a whole word needs two.
+typedef uint32_t LeafWords __attribute__((vector_size(16)));
+typedef uint16_t LeafHalves __attribute__((vector_size(16)));
+constexpr int32_t LEAF_LOW_HALF = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 0 : 1;
+
+// The texel index (depth * 256 + angle) of each coordinate word: the integer parts of its halves.
+inline LeafHalves leaf_texel_index(LeafWords m) {
+    return reinterpret_cast<LeafHalves>(((m >> 16) & 0xFF00u) | ((m >> 8) & 0xFFu));
+}
 
 // A real value taken as its low 16 bits after rounding, the way every coordinate half is made.
 uint32_t leaf_half(double v) {
@@ -66,6 +82,16 @@ void leaf_build_maps() {
             leaf_shade[i] = light;
         }
     }
+    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
+        int16_t first = SCREEN_WIDTH, end = 0;
+        for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
+            if (leaf_shade[y * SCREEN_WIDTH + x] == LEAF_FULL_LIGHT) continue;
+            if (first > x) first = static_cast<int16_t>(x);
+            end = static_cast<int16_t>(x + 1);
+        }
+        leaf_dim_first[y] = first < end ? first : 0;
+        leaf_dim_end[y] = end;
+    }
 }
 
 } // namespace
@@ -83,13 +109,24 @@ uint32_t leaf_frame_offset(double t) {
 
 void leaf_tunnel_render(double t, PackedPixel *dst) {
     const uint32_t offset = leaf_frame_offset(t);
-    for (int32_t i = 0; i < SCREEN_PIXELS; ++i) {
-        const uint32_t m = leaf_uv_map[i] + offset;
-        const PackedPixel texel = leaf_texture[((m >> 16) & 0xFF00u) | ((m >> 8) & 0xFFu)];
-        const uint32_t s = leaf_shade[i];
-        if (s == LEAF_FULL_LIGHT) {
-            dst[i] = texel;
-        } else {
+    static_assert(SCREEN_PIXELS % 4 == 0);
+    // Every pixel takes its texel; four coordinate words are moved and turned into texel indices
+    // at once, in the same 32-bit wrapping arithmetic as one.
+    for (int32_t i = 0; i < SCREEN_PIXELS; i += 4) {
+        LeafWords m;
+        std::memcpy(&m, leaf_uv_map + i, sizeof m);
+        const LeafHalves index = leaf_texel_index(m + offset);
+#pragma GCC unroll 4
+        for (int32_t lane = 0; lane < 4; ++lane)
+            dst[i + lane] = leaf_texture[index[LEAF_LOW_HALF + 2 * lane]];
+    }
+    // Then the pixels short of full light, which lie in one span of each row around the far end.
+    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
+        for (int32_t x = leaf_dim_first[y]; x < leaf_dim_end[y]; ++x) {
+            const int32_t i = y * SCREEN_WIDTH + x;
+            const uint32_t s = leaf_shade[i];
+            if (s == LEAF_FULL_LIGHT) continue;
+            const PackedPixel texel = dst[i];
             const uint32_t r = ((texel & 0xFFu) * s + 127) / 255;
             const uint32_t g = (((texel >> 10) & 0xFFu) * s + 127) / 255;
             const uint32_t b = (((texel >> 20) & 0xFFu) * s + 127) / 255;

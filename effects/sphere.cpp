@@ -69,10 +69,27 @@ void sphere_build_tables() {
     return (f1 < f2 ? f1 : f2) < 0.14;
 }
 
+// sphere_on_line for a point of the near floor (within 30 units of the camera, so 6 (x +- z)
+// stays far inside the int32 range). There the low word of the rounded value converted back is the
+// double (v + 1.5 * 2^52) - 1.5 * 2^52 itself: the same differences without the trips between
+// registers.
+[[gnu::always_inline]] inline bool sphere_on_near_line(double x, double z) {
+    constexpr double SHIFT = 6755399441055744.0;
+    const double u1 = 6 * (x + z), u2 = 6 * (x - z);
+    const double f1 = std::fabs(u1 - ((u1 - 0.5 + SHIFT) - SHIFT) - 0.5);
+    const double f2 = std::fabs(u2 - ((u2 - 0.5 + SHIFT) - SHIFT) - 0.5);
+    return (f1 < f2 ? f1 : f2) < 0.14;
+}
+
 // Visibility through the fog, the light pool's strength and the horizon's blue at a floor point.
 struct SphereFloorLight {
     double visibility, pool, sky;
 };
+
+// The horizon's blue for a ray whose unit direction has the y component ny.
+double sphere_sky_blue(double ny) {
+    return 105 + 20 * (1 - std::fabs(ny));
+}
 
 SphereFloorLight sphere_floor_light(double hx, double hz, double dist, double ny) {
     SphereFloorLight l;
@@ -80,8 +97,52 @@ SphereFloorLight sphere_floor_light(double hx, double hz, double dist, double ny
     const double dx = hx - sphere_centre.x, dz = hz - sphere_centre.z;
     const double r2 = dx * dx + dz * dz;
     l.pool = r2 < SPHERE_POOL_LIMIT ? sphere_pool_table[round_to_int(256 * r2)] : 0.0;
-    l.sky = 105 + 20 * (1 - std::fabs(ny));
+    l.sky = sphere_sky_blue(ny);
     return l;
+}
+
+// Whether every level of pair lies in 0 .. 255.255 (8.8 fixed point), where packing clamps none.
+bool sphere_levels_fit(const FloorColourPair &pair) {
+    // A negative level read as unsigned sets high bits, as does one above 0xFFFF.
+    const uint32_t any = static_cast<uint32_t>(pair.bright_red) | static_cast<uint32_t>(pair.bright_green) |
+                         static_cast<uint32_t>(pair.bright_blue) | static_cast<uint32_t>(pair.dark_red) |
+                         static_cast<uint32_t>(pair.dark_green) | static_cast<uint32_t>(pair.dark_blue);
+    return any <= 0xFFFFu;
+}
+
+// Three levels as 21-bit fields of one word (bits 0, 21, 42). A negative level (a step) wraps
+// modulo 2^64, so adding steps to levels gives every field its exact sum while that sum stays
+// within 0 .. 0xFFFF.
+constexpr int32_t SPHERE_FIELD_BITS = 21;
+uint64_t sphere_level_fields(int32_t red, int32_t green, int32_t blue) {
+    return static_cast<uint64_t>(static_cast<int64_t>(red)) +
+           (static_cast<uint64_t>(static_cast<int64_t>(green)) << SPHERE_FIELD_BITS) +
+           (static_cast<uint64_t>(static_cast<int64_t>(blue)) << (2 * SPHERE_FIELD_BITS));
+}
+
+// pack_fixed_rgb of fields within 0 .. 0xFFFF: each level's integer part moved into its lane.
+[[gnu::always_inline]] inline PackedPixel sphere_fields_pixel(uint64_t fields) {
+    return static_cast<PackedPixel>(((fields >> 8) & 0xFFu) |
+                                    ((fields >> (SPHERE_FIELD_BITS + 8 - 10)) & 0x3FC00u) |
+                                    ((fields >> (2 * SPHERE_FIELD_BITS + 8 - 20)) & 0xFF00000u));
+}
+
+// The blue levels of the floor's line and ground colours: the only ones the ray's slope (through
+// the horizon's blue) changes.
+void sphere_floor_blues(const SphereFloorLight &l, FloorColourPair *pair) {
+    const double v = l.visibility, g = l.pool, sky = l.sky;
+    pair->bright_blue = round_to_int(256 * (v * 85.5 + (1 - v) * sky + 220 * g));
+    pair->dark_blue = round_to_int(256 * (v * 42.75 + (1 - v) * sky + 220 * g));
+}
+
+// sphere_floor_sample from the light at the point.
+void sphere_floor_levels(const SphereFloorLight &l, FloorColourPair *pair) {
+    const double v = l.visibility, g = l.pool;
+    pair->bright_red = round_to_int(256 * (v * 64.8 + (1 - v) * 38 + 10 * g));
+    pair->bright_green = round_to_int(256 * (v * 49.5 + (1 - v) * 42 + 30 * g));
+    pair->dark_red = round_to_int(256 * (v * 32.4 + (1 - v) * 38 + 10 * g));
+    pair->dark_green = round_to_int(256 * (v * 24.75 + (1 - v) * 42 + 30 * g));
+    sphere_floor_blues(l, pair);
 }
 
 void sphere_sparks(double t, PackedPixel *dst) {
@@ -150,14 +211,7 @@ int32_t sphere_trace_ball(const RayVector &u, PackedPixel *colour, double *dista
 }
 
 void sphere_floor_sample(double hx, double hz, double dist, double ny, FloorColourPair *pair) {
-    const SphereFloorLight l = sphere_floor_light(hx, hz, dist, ny);
-    const double v = l.visibility, g = l.pool, sky = l.sky;
-    pair->bright_red = round_to_int(256 * (v * 64.8 + (1 - v) * 38 + 10 * g));
-    pair->bright_green = round_to_int(256 * (v * 49.5 + (1 - v) * 42 + 30 * g));
-    pair->bright_blue = round_to_int(256 * (v * 85.5 + (1 - v) * sky + 220 * g));
-    pair->dark_red = round_to_int(256 * (v * 32.4 + (1 - v) * 38 + 10 * g));
-    pair->dark_green = round_to_int(256 * (v * 24.75 + (1 - v) * 42 + 30 * g));
-    pair->dark_blue = round_to_int(256 * (v * 42.75 + (1 - v) * sky + 220 * g));
+    sphere_floor_levels(sphere_floor_light(hx, hz, dist, ny), pair);
 }
 
 PackedPixel sphere_floor_colour(double hx, double hz, double dist, double ny) {
@@ -236,43 +290,77 @@ void sphere_render(double t, PackedPixel *dst) {
             PackedPixel *p = row + 2 * n;
             p[0] = p[1] = p[SCREEN_WIDTH] = p[SCREEN_WIDTH + 1] = colour;
         };
+        // The light and levels at the right end of the last near span, sample shared_end.
+        SphereFloorLight shared_light;
+        FloorColourPair shared_levels;
+        int32_t shared_end = -1;
         for (int32_t k = 0; k < SPHERE_SAMPLES - 1; ++k) {
             if (sample_dist[k] < SPHERE_NEAR_SPAN && sample_dist[k + 1] < SPHERE_NEAR_SPAN) {
                 // Near the camera the floor's colours change slowly enough to be stepped in fixed
                 // point from the span's two ends; only the lattice is tested per block. The steps
                 // go on under the ball so that the floor on either side of it matches.
+                // Each end's light (fog and pool) and red and green levels are those of the
+                // neighbouring span's shared end; only the blues, through the slope of the ray
+                // read at a neighbouring column, differ.
+                const double ny_a = (base.y + step.y * (8 * k)) * static_cast<double>(inv[8 * k]);
+                const double ny_b = (base.y + step.y * (8 * (k + 1))) * static_cast<double>(inv[8 * k + 7]);
                 FloorColourPair a, b;
-                sphere_floor_sample(sample_x[k], sample_z[k], sample_dist[k],
-                                    (base.y + step.y * (8 * k)) * static_cast<double>(inv[8 * k]), &a);
-                sphere_floor_sample(sample_x[k + 1], sample_z[k + 1], sample_dist[k + 1],
-                                    (base.y + step.y * (8 * (k + 1))) * static_cast<double>(inv[8 * k + 7]),
-                                    &b);
-                const int32_t d_bright_red = (b.bright_red - a.bright_red) / 8;
-                const int32_t d_bright_green = (b.bright_green - a.bright_green) / 8;
-                const int32_t d_bright_blue = (b.bright_blue - a.bright_blue) / 8;
-                const int32_t d_dark_red = (b.dark_red - a.dark_red) / 8;
-                const int32_t d_dark_green = (b.dark_green - a.dark_green) / 8;
-                const int32_t d_dark_blue = (b.dark_blue - a.dark_blue) / 8;
+                if (shared_end == k) {
+                    a = shared_levels;
+                    shared_light.sky = sphere_sky_blue(ny_a);
+                    sphere_floor_blues(shared_light, &a);
+                } else {
+                    sphere_floor_sample(sample_x[k], sample_z[k], sample_dist[k], ny_a, &a);
+                }
+                shared_light = sphere_floor_light(sample_x[k + 1], sample_z[k + 1], sample_dist[k + 1], ny_b);
+                sphere_floor_levels(shared_light, &b);
+                shared_levels = b;
+                shared_end = k + 1;
+                const FloorColourPair d = {
+                    (b.bright_red - a.bright_red) / 8,   (b.bright_green - a.bright_green) / 8,
+                    (b.bright_blue - a.bright_blue) / 8, (b.dark_red - a.dark_red) / 8,
+                    (b.dark_green - a.dark_green) / 8,   (b.dark_blue - a.dark_blue) / 8};
                 double fx = sample_x[k], fz = sample_z[k];
                 const double dfx = (sample_x[k + 1] - sample_x[k]) * 0.125;
                 const double dfz = (sample_z[k + 1] - sample_z[k]) * 0.125;
-                for (int32_t j = 0; j < 8; ++j) {
-                    const int32_t n = 8 * k + j;
+                // The ball where it covers the block, else the floor; then on to the next block.
+                auto floor_or_ball = [&](int32_t n, auto floor_colour) {
                     double depth = SPHERE_NO_BALL;
                     PackedPixel colour;
                     if (!(in_box(n) && sphere_trace_ball(unit_ray(n), &colour, &depth)))
-                        colour = sphere_on_line(fx, fz)
-                                     ? pack_fixed_rgb(a.bright_red, a.bright_green, a.bright_blue)
-                                     : pack_fixed_rgb(a.dark_red, a.dark_green, a.dark_blue);
-                    a.bright_red += d_bright_red;
-                    a.bright_green += d_bright_green;
-                    a.bright_blue += d_bright_blue;
-                    a.dark_red += d_dark_red;
-                    a.dark_green += d_dark_green;
-                    a.dark_blue += d_dark_blue;
+                        colour = floor_colour(sphere_on_near_line(fx, fz));
                     fx += dfx;
                     fz += dfz;
                     put(n, colour, depth);
+                };
+                if (sphere_levels_fit(a) && sphere_levels_fit(b)) {
+                    // Each stepped level lies between its two ends (a step is an eighth of the
+                    // difference, truncated), so none is clamped: the three levels step as fields
+                    // of one word, and every field keeps the exact level.
+                    uint64_t bright = sphere_level_fields(a.bright_red, a.bright_green, a.bright_blue);
+                    uint64_t dark = sphere_level_fields(a.dark_red, a.dark_green, a.dark_blue);
+                    const uint64_t d_bright =
+                        sphere_level_fields(d.bright_red, d.bright_green, d.bright_blue);
+                    const uint64_t d_dark = sphere_level_fields(d.dark_red, d.dark_green, d.dark_blue);
+                    for (int32_t j = 0; j < 8; ++j) {
+                        floor_or_ball(8 * k + j,
+                                      [&](bool line) { return sphere_fields_pixel(line ? bright : dark); });
+                        bright += d_bright;
+                        dark += d_dark;
+                    }
+                } else {
+                    for (int32_t j = 0; j < 8; ++j) {
+                        floor_or_ball(8 * k + j, [&](bool line) {
+                            return line ? pack_fixed_rgb(a.bright_red, a.bright_green, a.bright_blue)
+                                        : pack_fixed_rgb(a.dark_red, a.dark_green, a.dark_blue);
+                        });
+                        a.bright_red += d.bright_red;
+                        a.bright_green += d.bright_green;
+                        a.bright_blue += d.bright_blue;
+                        a.dark_red += d.dark_red;
+                        a.dark_green += d.dark_green;
+                        a.dark_blue += d.dark_blue;
+                    }
                 }
             } else {
                 // The horizon and the sky: every block on its own.

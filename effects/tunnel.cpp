@@ -2,6 +2,7 @@
 #include "effects/tunnel_internal.h"
 #include "archive/chunk_reader.h"
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -70,8 +71,17 @@ void tunnel_build_fog_tables() {
     }
 }
 
-inline PackedPixel tunnel_texel_of(uint32_t m) {
-    return tunnel_texture[((m >> 16) & 0xFF00u) | ((m >> 8) & 0xFFu)];
+// Four coordinate words side by side (a compiler vector, plain lanes on any target).
+typedef uint32_t TunnelWords __attribute__((vector_size(16)));
+
+// The same 16 bytes as eight 16-bit halves: a word's index (below 65,536) is its low half, which
+// the compiler takes out with one instruction where a whole word needs two.
+typedef uint16_t TunnelHalves __attribute__((vector_size(16)));
+constexpr int32_t TUNNEL_LOW_HALF = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 0 : 1;
+
+// The texel index (row * 256 + column) of each coordinate word: the integer parts of its halves.
+inline TunnelHalves tunnel_texel_index(TunnelWords m) {
+    return reinterpret_cast<TunnelHalves>(((m >> 16) & 0xFF00u) | ((m >> 8) & 0xFFu));
 }
 
 void tunnel_draw_lights(double t, PackedPixel *dst) {
@@ -94,24 +104,36 @@ void tunnel_draw_lights(double t, PackedPixel *dst) {
 } // namespace
 
 void tunnel_draw_lining(uint32_t offset, PackedPixel *dst) {
-    for (int32_t i = 0; i < SCREEN_PIXELS; ++i) {
-        const uint32_t m0 = tunnel_map[i] + offset;
-        const uint32_t o = tunnel_step[i];
-        const uint32_t m1 = m0 + o, m2 = m1 + o, m3 = m2 + o;
-        // Four clean texels sum to at most 1020 per lane: no lane carries into the next.
-        PackedPixel p =
-            ((tunnel_texel_of(m0) + tunnel_texel_of(m1) + tunnel_texel_of(m2) + tunnel_texel_of(m3)) >> 2) &
-            LANE_VALUE_MASK;
-        const uint32_t s = tunnel_fog_level[i];
-        if (s != 0) {
-            // Red and blue share one multiplication; a lane times a weight of at most 15 stays
-            // within 12 bits, so the products do not meet before the shift drops the fractions.
-            const uint32_t w = static_cast<uint32_t>(tunnel_fog_weight[s]);
-            p = ((((p & LANES_RED_BLUE_MASK) * w) >> 4) & LANES_RED_BLUE_MASK) |
-                ((((p & LANE_GREEN_MASK) * w) >> 4) & LANE_GREEN_MASK);
-            p += tunnel_fog_colour[s];
+    static_assert(SCREEN_PIXELS % 4 == 0);
+    for (int32_t i = 0; i < SCREEN_PIXELS; i += 4) {
+        // The coordinate words and texel indices of four pixels at once, in the same 32-bit
+        // wrapping arithmetic as one; only the texture reads are one by one.
+        TunnelWords m0, o;
+        std::memcpy(&m0, tunnel_map + i, sizeof m0);
+        std::memcpy(&o, tunnel_step + i, sizeof o);
+        m0 += offset;
+        const TunnelWords m1 = m0 + o, m2 = m1 + o, m3 = m2 + o;
+        const TunnelHalves i0 = tunnel_texel_index(m0), i1 = tunnel_texel_index(m1),
+                           i2 = tunnel_texel_index(m2), i3 = tunnel_texel_index(m3);
+#pragma GCC unroll 4
+        for (int32_t lane = 0; lane < 4; ++lane) {
+            // Four clean texels sum to at most 1020 per lane: no lane carries into the next.
+            const int32_t k = TUNNEL_LOW_HALF + 2 * lane;
+            PackedPixel p = ((tunnel_texture[i0[k]] + tunnel_texture[i1[k]] + tunnel_texture[i2[k]] +
+                              tunnel_texture[i3[k]]) >>
+                             2) &
+                            LANE_VALUE_MASK;
+            const uint32_t s = tunnel_fog_level[i + lane];
+            if (s != 0) {
+                // Red and blue share one multiplication; a lane times a weight of at most 15 stays
+                // within 12 bits, so the products do not meet before the shift drops the fractions.
+                const uint32_t w = static_cast<uint32_t>(tunnel_fog_weight[s]);
+                p = ((((p & LANES_RED_BLUE_MASK) * w) >> 4) & LANES_RED_BLUE_MASK) |
+                    ((((p & LANE_GREEN_MASK) * w) >> 4) & LANE_GREEN_MASK);
+                p += tunnel_fog_colour[s];
+            }
+            dst[i + lane] = p;
         }
-        dst[i] = p;
     }
 }
 

@@ -1,6 +1,9 @@
 // The shared render tables, the faceting band quantizers and the additive Gaussian glow.
 #include "pipeline/pixels.h"
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <type_traits>
 
 int32_t falloff_table[257];
 float atan_table[1025];
@@ -83,27 +86,64 @@ void add_glow_clipped(PackedPixel *dst, int32_t stride, int32_t clip_width, int3
     // caller's range) and a defined wrap-around where it would not.
     const int32_t dx8_start =
         static_cast<int32_t>(static_cast<uint32_t>(x0) * 256u - static_cast<uint32_t>(cx8));
-    for (int32_t y = y0; y <= y1; ++y) {
-        const uint32_t dy8 = static_cast<uint32_t>(y) * 256u - static_cast<uint32_t>(cy8);
-        const int32_t dy2 = static_cast<int32_t>(dy8 * dy8) >> 8;
-        PackedPixel *row = dst + static_cast<intptr_t>(y) * stride;
-        uint32_t dx8 = static_cast<uint32_t>(dx8_start);
-        for (int32_t x = x0; x <= x1; ++x, dx8 += 256u) {
-            const int32_t dx2 = static_cast<int32_t>(dx8 * dx8) >> 8;
-            const uint32_t sum = static_cast<uint32_t>(dx2) + static_cast<uint32_t>(dy2);
-            const int32_t d = static_cast<int32_t>(sum * kd) >> 16;
-            // Unsigned compare: a wrapped, negative d (outside the contract) is cut off as well.
-            if (static_cast<uint32_t>(d) > static_cast<uint32_t>(GLOW_CUTOFF)) continue;
-            const uint32_t e = static_cast<uint32_t>(falloff_table[d]);
-            uint32_t r = (k_red * e) >> 12;
-            uint32_t g = (k_green * e) >> 12;
-            uint32_t b = (k_blue * e) >> 12;
+    // One pixel's glow, d its falloff index; out of the cutoff nothing is added.
+    // With every colour factor at most 255 no lane can pass 255, so the clamps go.
+    auto add_pixel = [&](PackedPixel *pixel, int32_t d, auto clamps) {
+        // Unsigned compare: a wrapped, negative d (outside the contract) is cut off as well.
+        if (static_cast<uint32_t>(d) > static_cast<uint32_t>(GLOW_CUTOFF)) return;
+        const uint32_t e = static_cast<uint32_t>(falloff_table[d]);
+        uint32_t r = (k_red * e) >> 12;
+        uint32_t g = (k_green * e) >> 12;
+        uint32_t b = (k_blue * e) >> 12;
+        if constexpr (decltype(clamps)::value) {
             if (r > 255) r = 255;
             if (g > 255) g = 255;
             if (b > 255) b = 255;
-            row[x] = saturating_add(row[x], pack_lanes(r, g, b));
         }
-    }
+        *pixel = saturating_add(*pixel, pack_lanes(r, g, b));
+    };
+
+    // When no square and no product of the box wraps (every caller's glow), d is below the cutoff
+    // exactly where dx2 + dy2 <= limit, which holds on one run of columns around the centre in each
+    // row: only that run is visited. Otherwise every pixel of the box is tried.
+    const int64_t far_dx8 =
+        std::max(std::llabs(int64_t{x0} * 256 - cx8), std::llabs(int64_t{x1} * 256 - cx8));
+    const int64_t far_dy8 =
+        std::max(std::llabs(int64_t{y0} * 256 - cy8), std::llabs(int64_t{y1} * 256 - cy8));
+    const bool no_wrap =
+        kd > 0 && far_dx8 <= 46340 && far_dy8 <= 46340 &&
+        ((far_dx8 * far_dx8 >> 8) + (far_dy8 * far_dy8 >> 8)) * int64_t{kd} < (int64_t{1} << 31);
+    const int64_t limit = (int64_t{GLOW_CUTOFF + 1} * 65536 - 1) / (kd > 0 ? int64_t{kd} : 1);
+    auto draw = [&](auto clamps) {
+        for (int32_t y = y0; y <= y1; ++y) {
+            const uint32_t dy8 = static_cast<uint32_t>(y) * 256u - static_cast<uint32_t>(cy8);
+            const int32_t dy2 = static_cast<int32_t>(dy8 * dy8) >> 8;
+            PackedPixel *row = dst + static_cast<intptr_t>(y) * stride;
+            int32_t first = x0, last = x1;
+            if (no_wrap) {
+                if (dy2 > limit) continue;
+                // The columns where dx8 * dx8 >> 8 <= limit - dy2, that is |dx8| <= reach.
+                const int64_t bound = (limit - dy2 + 1) * 256; // dx8 * dx8 must stay below it
+                int64_t reach = static_cast<int64_t>(std::sqrt(static_cast<double>(bound)));
+                while (reach * reach >= bound) --reach;
+                while ((reach + 1) * (reach + 1) < bound) ++reach;
+                // 256 * x within cx8 +- reach; the shifts floor.
+                const int64_t from = -((reach - cx8) >> 8), to = (cx8 + reach) >> 8;
+                if (from > first) first = static_cast<int32_t>(from);
+                if (to < last) last = static_cast<int32_t>(to);
+            }
+            uint32_t dx8 = static_cast<uint32_t>(dx8_start) + static_cast<uint32_t>(first - x0) * 256u;
+            for (int32_t x = first; x <= last; ++x, dx8 += 256u) {
+                const int32_t dx2 = static_cast<int32_t>(dx8 * dx8) >> 8;
+                const uint32_t sum = static_cast<uint32_t>(dx2) + static_cast<uint32_t>(dy2);
+                add_pixel(row + x, static_cast<int32_t>(sum * kd) >> 16, clamps);
+            }
+        }
+    };
+    if (k_red > 255 || k_green > 255 || k_blue > 255)
+        draw(std::true_type{});
+    else
+        draw(std::false_type{});
 }
 
 void add_glow(PackedPixel *dst, double cx, double cy, double radius, double red, double green, double blue,
