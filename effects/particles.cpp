@@ -84,24 +84,37 @@ void particles_spawn(int32_t j, double tau) {
     s.life[j] = 64 + static_cast<int32_t>(particles_random() >> 26);
 }
 
-// Blurs and darkens the buffer in place (left and up neighbours already hold this pass's
-// values); the decay is stronger for longer steps. The border rows and columns stay as they are.
+// One pixel of the blur from the sum of its four neighbours. Each lane sum stays below 1024, so
+// whole-word sums never carry across lanes. The mean is p = (sum >> 2) & LANE_VALUE_MASK, and
+// the decay (p >> shift) & decay_mask takes bits shift..7 of each of its lanes, which are bits
+// shift + 2..9 of the lane in sum: both come straight from sum, which shortens the chain from one
+// pixel to the next.
+inline uint32_t particles_blur(uint32_t sum, int32_t shift, uint32_t decay_mask) {
+    return ((sum >> 2) & LANE_VALUE_MASK) - ((sum >> (shift + 2)) & decay_mask);
+}
+
+// Blurs and darkens the buffer in place, each pixel from its left and upper neighbours as already
+// blurred and its right and lower ones as not yet; the decay is stronger for longer steps. The
+// border rows and columns stay as they are. Two rows go together as a staircase, the lower one
+// pixel behind, which keeps that order while their chains of left neighbours run side by side.
 void particles_diffuse(int32_t n) {
     int32_t shift = n <= 1 ? 6 : n == 2 ? 5 : n <= 5 ? 4 : n <= 10 ? 3 : 2;
     uint32_t level = 255u >> shift;
     uint32_t decay_mask = level | (level << 10) | (level << 20);
-    for (int32_t y = 1; y < SCREEN_HEIGHT - 1; ++y) {
-        PackedPixel *row = particles_buffer + y * SCREEN_WIDTH;
-        const PackedPixel *up = row - SCREEN_WIDTH;
-        const PackedPixel *down = row + SCREEN_WIDTH;
-        uint32_t left = row[0];
-        for (int32_t x = 1; x < SCREEN_WIDTH - 1; ++x) {
-            // Each lane sum stays below 1024, so whole-word sums never carry across lanes.
-            uint32_t p = ((left + (row[x + 1] + up[x] + down[x])) >> 2) & LANE_VALUE_MASK;
-            p -= (p >> shift) & decay_mask;
-            row[x] = p;
-            left = p;
+    constexpr int32_t W = SCREEN_WIDTH;
+    static_assert((SCREEN_HEIGHT - 2) % 2 == 0);
+    for (int32_t y = 1; y < SCREEN_HEIGHT - 1; y += 2) {
+        PackedPixel *row = particles_buffer + y * W;
+        PackedPixel *next = row + W;
+        uint32_t left = row[0], next_left = next[0];
+        left = row[1] = particles_blur(left + (row[2] + row[1 - W] + next[1]), shift, decay_mask);
+        for (int32_t x = 2; x < W - 1; ++x) {
+            left = row[x] = particles_blur(left + (row[x + 1] + row[x - W] + next[x]), shift, decay_mask);
+            next_left = next[x - 1] =
+                particles_blur(next_left + (next[x] + row[x - 1] + next[x - 1 + W]), shift, decay_mask);
         }
+        next[W - 2] =
+            particles_blur(next_left + (next[W - 1] + row[W - 2] + next[2 * W - 2]), shift, decay_mask);
     }
 }
 
