@@ -32,6 +32,19 @@ ParticleState particles_state;
 ParticleState particles_snapshot;
 LayerBuffer particles_snapshot_buffer;
 
+// The dots of the step under way, listed per screen row of their upper pixels. They go into the
+// buffer only just ahead of the blur, while those rows are in cache. The order of the adds is
+// free: lane by lane each is min(255, a + b) on values of at most 255, so any order of a row's
+// adds gives the same pixel.
+struct ParticleDot {
+    int32_t offset;     // of the upper left pixel in particles_buffer
+    PackedPixel colour; // added to the 2x2 pixels from there
+    int32_t next;       // the next dot of the same row, -1 for none
+};
+ParticleDot particles_dots[PARTICLE_COUNT];
+int32_t particles_dot_count;
+int32_t particles_first_dot[SCREEN_HEIGHT];
+
 static_assert(sizeof(particles_state.x) == 16000);
 static_assert(sizeof(particles_state.colour) == 12000);
 static_assert(sizeof(particles_sin_table) == 8192 * 4);
@@ -93,17 +106,48 @@ inline uint32_t particles_blur(uint32_t sum, int32_t shift, uint32_t decay_mask)
     return ((sum >> 2) & LANE_VALUE_MASK) - ((sum >> (shift + 2)) & decay_mask);
 }
 
-// Blurs and darkens the buffer in place, each pixel from its left and upper neighbours as already
-// blurred and its right and lower ones as not yet; the decay is stronger for longer steps. The
-// border rows and columns stay as they are. Two rows go together as a staircase, the lower one
-// pixel behind, which keeps that order while their chains of left neighbours run side by side.
+// Adds the dots listed for screen row y (0..SCREEN_HEIGHT - 1) and empties its list.
+void particles_add_dots(int32_t y) {
+    for (int32_t d = particles_first_dot[y]; d >= 0; d = particles_dots[d].next) {
+        const ParticleDot &dot = particles_dots[d];
+        PackedPixel *at = particles_buffer + dot.offset;
+        at[0] = saturating_add(at[0], dot.colour);
+        at[1] = saturating_add(at[1], dot.colour);
+        at[SCREEN_WIDTH] = saturating_add(at[SCREEN_WIDTH], dot.colour);
+        at[SCREEN_WIDTH + 1] = saturating_add(at[SCREEN_WIDTH + 1], dot.colour);
+    }
+    particles_first_dot[y] = -1;
+}
+
+// Asks for the pixels of row y's dots to be brought into cache, a few rows before they are added.
+void particles_prefetch_dots(int32_t y) {
+    for (int32_t d = particles_first_dot[y]; d >= 0; d = particles_dots[d].next) {
+        __builtin_prefetch(particles_buffer + particles_dots[d].offset, 1);
+        __builtin_prefetch(particles_buffer + particles_dots[d].offset + SCREEN_WIDTH, 1);
+    }
+}
+
+// Adds the listed dots, then blurs and darkens the buffer in place, each pixel from its left and
+// upper neighbours as already blurred and its right and lower ones as not yet; the decay is
+// stronger for longer steps. The border rows and columns stay as they are. Two rows go together
+// as a staircase, the lower one pixel behind, which keeps that order while their chains of left
+// neighbours run side by side.
 void particles_diffuse(int32_t n) {
     int32_t shift = n <= 1 ? 6 : n == 2 ? 5 : n <= 5 ? 4 : n <= 10 ? 3 : 2;
     uint32_t level = 255u >> shift;
     uint32_t decay_mask = level | (level << 10) | (level << 20);
     constexpr int32_t W = SCREEN_WIDTH;
     static_assert((SCREEN_HEIGHT - 2) % 2 == 0);
+    // Rows up to y + 2 are read by the pair from y; dots touch their row and the one below.
+    constexpr int32_t PREFETCH_ROWS = 8;
+    for (int32_t y = 0; y <= PREFETCH_ROWS; ++y) particles_prefetch_dots(y);
+    particles_add_dots(0);
+    int32_t dotted = 1;
     for (int32_t y = 1; y < SCREEN_HEIGHT - 1; y += 2) {
+        for (; dotted <= y + 2; ++dotted) {
+            if (dotted + PREFETCH_ROWS < SCREEN_HEIGHT) particles_prefetch_dots(dotted + PREFETCH_ROWS);
+            particles_add_dots(dotted);
+        }
         PackedPixel *row = particles_buffer + y * W;
         PackedPixel *next = row + W;
         uint32_t left = row[0], next_left = next[0];
@@ -131,6 +175,7 @@ void particles_step(int32_t n) {
     const uint32_t s2 = wrap(particles_sin_table[a2]), c2 = wrap(particles_cos_table[a2]);
     const uint32_t s3 = wrap(particles_sin_table[a3]), c3 = wrap(particles_cos_table[a3]);
     const int32_t strength = round_to_int(n * 0.3255208333333333 * 65536) >> 4;
+    particles_dot_count = 0;
 
     for (int32_t j = 0; j < PARTICLE_COUNT; ++j) {
         const uint32_t x = wrap(s.x[j]), y = wrap(s.y[j]), z = wrap(s.z[j]);
@@ -157,12 +202,10 @@ void particles_step(int32_t n) {
                     int32_t level = (s.colour[j][c] * k) >> 18;
                     lanes[c] = static_cast<uint32_t>(level > 255 ? 255 : level);
                 }
-                PackedPixel dot = pack_lanes(lanes[0], lanes[1], lanes[2]);
-                PackedPixel *at = particles_buffer + py * SCREEN_WIDTH + px;
-                at[0] = saturating_add(at[0], dot);
-                at[1] = saturating_add(at[1], dot);
-                at[SCREEN_WIDTH] = saturating_add(at[SCREEN_WIDTH], dot);
-                at[SCREEN_WIDTH + 1] = saturating_add(at[SCREEN_WIDTH + 1], dot);
+                particles_dots[particles_dot_count] = {py * SCREEN_WIDTH + px,
+                                                       pack_lanes(lanes[0], lanes[1], lanes[2]),
+                                                       particles_first_dot[py]};
+                particles_first_dot[py] = particles_dot_count++;
             }
         }
 
@@ -186,6 +229,7 @@ void particles_step(int32_t n) {
 } // namespace
 
 void particles_precalc() {
+    for (int32_t &d : particles_first_dot) d = -1;
     for (int32_t i = 0; i < PARTICLES_TABLE_SIZE; ++i) {
         particles_sin_table[i] = round_to_int(8192 * std::sin(i * 0.000766990234375));
         particles_cos_table[i] = round_to_int(8192 * std::cos(i * 0.000766990234375));
