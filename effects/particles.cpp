@@ -39,10 +39,11 @@ LayerBuffer particles_snapshot_buffer;
 struct ParticleDot {
     int32_t offset;     // of the upper left pixel in particles_buffer
     PackedPixel colour; // added to the 2x2 pixels from there
-    int32_t next;       // the next dot of the same row, -1 for none
+    int32_t next;       // 1 + the index of the next dot of the same row, 0 for none
 };
 ParticleDot particles_dots[PARTICLE_COUNT];
 int32_t particles_dot_count;
+// 1 + the index of each row's first dot, 0 for none: all lists start empty before any setup.
 int32_t particles_first_dot[SCREEN_HEIGHT];
 
 static_assert(sizeof(particles_state.x) == 16000);
@@ -108,22 +109,22 @@ inline uint32_t particles_blur(uint32_t sum, int32_t shift, uint32_t decay_mask)
 
 // Adds the dots listed for screen row y (0..SCREEN_HEIGHT - 1) and empties its list.
 void particles_add_dots(int32_t y) {
-    for (int32_t d = particles_first_dot[y]; d >= 0; d = particles_dots[d].next) {
-        const ParticleDot &dot = particles_dots[d];
+    for (int32_t d = particles_first_dot[y]; d != 0; d = particles_dots[d - 1].next) {
+        const ParticleDot &dot = particles_dots[d - 1];
         PackedPixel *at = particles_buffer + dot.offset;
         at[0] = saturating_add(at[0], dot.colour);
         at[1] = saturating_add(at[1], dot.colour);
         at[SCREEN_WIDTH] = saturating_add(at[SCREEN_WIDTH], dot.colour);
         at[SCREEN_WIDTH + 1] = saturating_add(at[SCREEN_WIDTH + 1], dot.colour);
     }
-    particles_first_dot[y] = -1;
+    particles_first_dot[y] = 0;
 }
 
 // Asks for the pixels of row y's dots to be brought into cache, a few rows before they are added.
 void particles_prefetch_dots(int32_t y) {
-    for (int32_t d = particles_first_dot[y]; d >= 0; d = particles_dots[d].next) {
-        __builtin_prefetch(particles_buffer + particles_dots[d].offset, 1);
-        __builtin_prefetch(particles_buffer + particles_dots[d].offset + SCREEN_WIDTH, 1);
+    for (int32_t d = particles_first_dot[y]; d != 0; d = particles_dots[d - 1].next) {
+        __builtin_prefetch(particles_buffer + particles_dots[d - 1].offset, 1);
+        __builtin_prefetch(particles_buffer + particles_dots[d - 1].offset + SCREEN_WIDTH, 1);
     }
 }
 
@@ -205,7 +206,7 @@ void particles_step(int32_t n) {
                 particles_dots[particles_dot_count] = {py * SCREEN_WIDTH + px,
                                                        pack_lanes(lanes[0], lanes[1], lanes[2]),
                                                        particles_first_dot[py]};
-                particles_first_dot[py] = particles_dot_count++;
+                particles_first_dot[py] = ++particles_dot_count;
             }
         }
 
@@ -229,7 +230,6 @@ void particles_step(int32_t n) {
 } // namespace
 
 void particles_precalc() {
-    for (int32_t &d : particles_first_dot) d = -1;
     for (int32_t i = 0; i < PARTICLES_TABLE_SIZE; ++i) {
         particles_sin_table[i] = round_to_int(8192 * std::sin(i * 0.000766990234375));
         particles_cos_table[i] = round_to_int(8192 * std::cos(i * 0.000766990234375));
