@@ -35,10 +35,6 @@ struct ObjectsLatitude {
 PackedPixel objects_envmap[OBJECTS_MAP_SIZE * OBJECTS_MAP_SIZE];
 LayerBuffer objects_background;
 int32_t objects_zbuffer[SCREEN_PIXELS];
-// Per row, the columns whose depth may differ from the farthest value (first > last: none), so that
-// a frame resets only what the last one drew over. Unknown until the first full reset.
-int16_t objects_dirty_first[SCREEN_HEIGHT], objects_dirty_last[SCREEN_HEIGHT];
-bool objects_depth_known = false;
 ObjectsLongitude objects_longitude_table[OBJECTS_LONGITUDES];
 ObjectsLatitude objects_latitude_table[OBJECTS_LATITUDES];
 bool objects_tables_built = false;
@@ -99,25 +95,6 @@ void objects_draw_if_front(PackedPixel *dst, int32_t p, int32_t q, int32_t r) {
 
 void objects_reset_depth() {
     for (int32_t &z : objects_zbuffer) z = OBJECTS_FARTHEST;
-    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
-        objects_dirty_first[y] = SCREEN_WIDTH;
-        objects_dirty_last[y] = -1;
-    }
-    objects_depth_known = true;
-}
-
-// The same depth buffer as objects_reset_depth leaves, writing only the spans drawn since.
-void objects_reset_drawn_depth() {
-    if (!objects_depth_known) {
-        objects_reset_depth();
-        return;
-    }
-    for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
-        int32_t *row = objects_zbuffer + y * SCREEN_WIDTH;
-        for (int32_t x = objects_dirty_first[y]; x <= objects_dirty_last[y]; ++x) row[x] = OBJECTS_FARTHEST;
-        objects_dirty_first[y] = SCREEN_WIDTH;
-        objects_dirty_last[y] = -1;
-    }
 }
 
 PackedPixel objects_envmap_entry(int32_t row, int32_t column) {
@@ -162,7 +139,7 @@ void objects_render(double t, PackedPixel *dst) {
     double cy = std::sin(0.31 * t + 1) * 200 * 0.18 + 100;
 
     std::memcpy(dst, objects_background, sizeof(LayerBuffer));
-    objects_reset_drawn_depth();
+    objects_reset_depth();
 
     if (!objects_tables_built) objects_build_tables();
 
@@ -294,8 +271,6 @@ void objects_draw_triangle(PackedPixel *dst, const ObjectsScreenVertex &a, const
         if (x_first < 0) x_first = 0;
         if (x_last > SCREEN_WIDTH - 1) x_last = SCREEN_WIDTH - 1;
         if (x_first > x_last) continue;
-        if (x_first < objects_dirty_first[y]) objects_dirty_first[y] = static_cast<int16_t>(x_first);
-        if (x_last > objects_dirty_last[y]) objects_dirty_last[y] = static_cast<int16_t>(x_last);
 
         double dx = x_first + 0.5 - a.sx;
         double dy = yc - a.sy;
