@@ -135,8 +135,8 @@ int32_t voxel_step_for_time(double t) {
 }
 
 // Casts one ray front to back and fills column x of voxel_columns from row 199 upwards; the rows
-// it does not reach are 0. The ray height and slope are 16.16 values; they are kept in 32-bit
-// unsigned arithmetic so that a hostile chunk wraps around instead of overflowing. Only the rows
+// it does not reach keep the 0 they were cleared to. The ray height and slope are 16.16 values; they are kept
+// in 32-bit unsigned arithmetic so that a hostile chunk wraps around instead of overflowing. Only the rows
 // from VOXEL_VIEW_TOP down are ever shown, so the cast ends once it has passed the first of them;
 // this also bounds the work for any chunk.
 void voxel_cast_column(int32_t x, uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
@@ -169,7 +169,6 @@ void voxel_cast_column(int32_t x, uint32_t u, uint32_t v, uint32_t du, uint32_t 
         }
         h += step * slope;
     }
-    for (; y >= VOXEL_VIEW_TOP; --y) voxel_columns[y][x] = 0;
 }
 
 } // namespace
@@ -196,6 +195,7 @@ void voxel_render(double t, PackedPixel *dst) {
     int32_t s256 = voxel_sine[(h + 256) & 1023];
     int32_t s177 = voxel_sine[(h + 177) & 1023];
     int32_t s433 = voxel_sine[(h + 433) & 1023];
+    std::memset(voxel_columns[VOXEL_VIEW_TOP], 0, VOXEL_VIEW_ROWS * VOXEL_COLUMNS);
     for (int32_t x = 0; x < VOXEL_COLUMNS; ++x) {
         int32_t du = (160 * s0 - 80 * s256 + x * s256) / 256;
         int32_t dv = (160 * s433 + 80 * s177 - x * s177) / 256;
