@@ -32,6 +32,20 @@ ParticleState particles_state;
 ParticleState particles_snapshot;
 LayerBuffer particles_snapshot_buffer;
 
+// The dots of the step under way, listed per screen row of their upper pixels. They go into the
+// buffer only just ahead of the blur, while those rows are in cache. The order of the adds is
+// free: lane by lane each is min(255, a + b) on values of at most 255, so any order of a row's
+// adds gives the same pixel.
+struct ParticleDot {
+    int32_t offset;     // of the upper left pixel in particles_buffer
+    PackedPixel colour; // added to the 2x2 pixels from there
+    int32_t next;       // 1 + the index of the next dot of the same row, 0 for none
+};
+ParticleDot particles_dots[PARTICLE_COUNT];
+int32_t particles_dot_count;
+// 1 + the index of each row's first dot, 0 for none: all lists start empty before any setup.
+int32_t particles_first_dot[SCREEN_HEIGHT];
+
 static_assert(sizeof(particles_state.x) == 16000);
 static_assert(sizeof(particles_state.colour) == 12000);
 static_assert(sizeof(particles_sin_table) == 8192 * 4);
@@ -84,24 +98,68 @@ void particles_spawn(int32_t j, double tau) {
     s.life[j] = 64 + static_cast<int32_t>(particles_random() >> 26);
 }
 
-// Blurs and darkens the buffer in place (left and up neighbours already hold this pass's
-// values); the decay is stronger for longer steps. The border rows and columns stay as they are.
+// One pixel of the blur from the sum of its four neighbours. Each lane sum stays below 1024, so
+// whole-word sums never carry across lanes. The mean is p = (sum >> 2) & LANE_VALUE_MASK, and
+// the decay (p >> shift) & decay_mask takes bits shift..7 of each of its lanes, which are bits
+// shift + 2..9 of the lane in sum: both come straight from sum, which shortens the chain from one
+// pixel to the next.
+inline uint32_t particles_blur(uint32_t sum, int32_t shift, uint32_t decay_mask) {
+    return ((sum >> 2) & LANE_VALUE_MASK) - ((sum >> (shift + 2)) & decay_mask);
+}
+
+// Adds the dots listed for screen row y (0..SCREEN_HEIGHT - 1) and empties its list.
+void particles_add_dots(int32_t y) {
+    for (int32_t d = particles_first_dot[y]; d != 0; d = particles_dots[d - 1].next) {
+        const ParticleDot &dot = particles_dots[d - 1];
+        PackedPixel *at = particles_buffer + dot.offset;
+        at[0] = saturating_add(at[0], dot.colour);
+        at[1] = saturating_add(at[1], dot.colour);
+        at[SCREEN_WIDTH] = saturating_add(at[SCREEN_WIDTH], dot.colour);
+        at[SCREEN_WIDTH + 1] = saturating_add(at[SCREEN_WIDTH + 1], dot.colour);
+    }
+    particles_first_dot[y] = 0;
+}
+
+// Asks for the pixels of row y's dots to be brought into cache, a few rows before they are added.
+void particles_prefetch_dots(int32_t y) {
+    for (int32_t d = particles_first_dot[y]; d != 0; d = particles_dots[d - 1].next) {
+        __builtin_prefetch(particles_buffer + particles_dots[d - 1].offset, 1);
+        __builtin_prefetch(particles_buffer + particles_dots[d - 1].offset + SCREEN_WIDTH, 1);
+    }
+}
+
+// Adds the listed dots, then blurs and darkens the buffer in place, each pixel from its left and
+// upper neighbours as already blurred and its right and lower ones as not yet; the decay is
+// stronger for longer steps. The border rows and columns stay as they are. Two rows go together
+// as a staircase, the lower one pixel behind, which keeps that order while their chains of left
+// neighbours run side by side.
 void particles_diffuse(int32_t n) {
     int32_t shift = n <= 1 ? 6 : n == 2 ? 5 : n <= 5 ? 4 : n <= 10 ? 3 : 2;
     uint32_t level = 255u >> shift;
     uint32_t decay_mask = level | (level << 10) | (level << 20);
-    for (int32_t y = 1; y < SCREEN_HEIGHT - 1; ++y) {
-        PackedPixel *row = particles_buffer + y * SCREEN_WIDTH;
-        const PackedPixel *up = row - SCREEN_WIDTH;
-        const PackedPixel *down = row + SCREEN_WIDTH;
-        uint32_t left = row[0];
-        for (int32_t x = 1; x < SCREEN_WIDTH - 1; ++x) {
-            // Each lane sum stays below 1024, so whole-word sums never carry across lanes.
-            uint32_t p = ((left + (row[x + 1] + up[x] + down[x])) >> 2) & LANE_VALUE_MASK;
-            p -= (p >> shift) & decay_mask;
-            row[x] = p;
-            left = p;
+    constexpr int32_t W = SCREEN_WIDTH;
+    static_assert((SCREEN_HEIGHT - 2) % 2 == 0);
+    // Rows up to y + 2 are read by the pair from y; dots touch their row and the one below.
+    constexpr int32_t PREFETCH_ROWS = 8;
+    for (int32_t y = 0; y <= PREFETCH_ROWS; ++y) particles_prefetch_dots(y);
+    particles_add_dots(0);
+    int32_t dotted = 1;
+    for (int32_t y = 1; y < SCREEN_HEIGHT - 1; y += 2) {
+        for (; dotted <= y + 2; ++dotted) {
+            if (dotted + PREFETCH_ROWS < SCREEN_HEIGHT) particles_prefetch_dots(dotted + PREFETCH_ROWS);
+            particles_add_dots(dotted);
         }
+        PackedPixel *row = particles_buffer + y * W;
+        PackedPixel *next = row + W;
+        uint32_t left = row[0], next_left = next[0];
+        left = row[1] = particles_blur(left + (row[2] + row[1 - W] + next[1]), shift, decay_mask);
+        for (int32_t x = 2; x < W - 1; ++x) {
+            left = row[x] = particles_blur(left + (row[x + 1] + row[x - W] + next[x]), shift, decay_mask);
+            next_left = next[x - 1] =
+                particles_blur(next_left + (next[x] + row[x - 1] + next[x - 1 + W]), shift, decay_mask);
+        }
+        next[W - 2] =
+            particles_blur(next_left + (next[W - 1] + row[W - 2] + next[2 * W - 2]), shift, decay_mask);
     }
 }
 
@@ -118,6 +176,7 @@ void particles_step(int32_t n) {
     const uint32_t s2 = wrap(particles_sin_table[a2]), c2 = wrap(particles_cos_table[a2]);
     const uint32_t s3 = wrap(particles_sin_table[a3]), c3 = wrap(particles_cos_table[a3]);
     const int32_t strength = round_to_int(n * 0.3255208333333333 * 65536) >> 4;
+    particles_dot_count = 0;
 
     for (int32_t j = 0; j < PARTICLE_COUNT; ++j) {
         const uint32_t x = wrap(s.x[j]), y = wrap(s.y[j]), z = wrap(s.z[j]);
@@ -144,12 +203,10 @@ void particles_step(int32_t n) {
                     int32_t level = (s.colour[j][c] * k) >> 18;
                     lanes[c] = static_cast<uint32_t>(level > 255 ? 255 : level);
                 }
-                PackedPixel dot = pack_lanes(lanes[0], lanes[1], lanes[2]);
-                PackedPixel *at = particles_buffer + py * SCREEN_WIDTH + px;
-                at[0] = saturating_add(at[0], dot);
-                at[1] = saturating_add(at[1], dot);
-                at[SCREEN_WIDTH] = saturating_add(at[SCREEN_WIDTH], dot);
-                at[SCREEN_WIDTH + 1] = saturating_add(at[SCREEN_WIDTH + 1], dot);
+                particles_dots[particles_dot_count] = {py * SCREEN_WIDTH + px,
+                                                       pack_lanes(lanes[0], lanes[1], lanes[2]),
+                                                       particles_first_dot[py]};
+                particles_first_dot[py] = ++particles_dot_count;
             }
         }
 

@@ -134,10 +134,11 @@ int32_t voxel_step_for_time(double t) {
     return static_cast<int32_t>(steps);
 }
 
-// Casts one ray front to back and fills column x of voxel_columns from row 199 upwards. The ray
-// height and slope are 16.16 values; they are kept in 32-bit unsigned arithmetic so that a
-// hostile chunk wraps around instead of overflowing. Once the ray has passed the top row nothing
-// it does can show, so the cast ends there; this also bounds the work for any chunk.
+// Casts one ray front to back and fills column x of voxel_columns from row 199 upwards; the rows
+// it does not reach keep the 0 they were cleared to. The ray height and slope are 16.16 values; they are kept
+// in 32-bit unsigned arithmetic so that a hostile chunk wraps around instead of overflowing. Only the rows
+// from VOXEL_VIEW_TOP down are ever shown, so the cast ends once it has passed the first of them;
+// this also bounds the work for any chunk.
 void voxel_cast_column(int32_t x, uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
     u &= 0xFFFE;
     v &= 0xFFFE;
@@ -163,7 +164,7 @@ void voxel_cast_column(int32_t x, uint32_t u, uint32_t v, uint32_t du, uint32_t 
                 voxel_columns[y][x] = index;
                 --y;
                 slope += VOXEL_SLOPE_STEP;
-                if (y < 0) return;
+                if (y < VOXEL_VIEW_TOP) return;
             } while ((static_cast<int32_t>(h) >> 16) < H);
         }
         h += step * slope;
@@ -194,14 +195,18 @@ void voxel_render(double t, PackedPixel *dst) {
     int32_t s256 = voxel_sine[(h + 256) & 1023];
     int32_t s177 = voxel_sine[(h + 177) & 1023];
     int32_t s433 = voxel_sine[(h + 433) & 1023];
-    std::memset(voxel_columns, 0, sizeof voxel_columns);
+    std::memset(voxel_columns[VOXEL_VIEW_TOP], 0, VOXEL_VIEW_ROWS * VOXEL_COLUMNS);
     for (int32_t x = 0; x < VOXEL_COLUMNS; ++x) {
         int32_t du = (160 * s0 - 80 * s256 + x * s256) / 256;
         int32_t dv = (160 * s433 + 80 * s177 - x * s177) / 256;
         voxel_cast_column(x, static_cast<uint32_t>(voxel_previous_u), static_cast<uint32_t>(voxel_previous_v),
                           static_cast<uint32_t>(du), static_cast<uint32_t>(dv));
     }
-    std::memset(dst, 0, sizeof(LayerBuffer));
+    // The cast rows cover screen rows VOXEL_SCREEN_TOP.. in full; above and below is black.
+    std::memset(dst, 0, VOXEL_SCREEN_TOP * SCREEN_WIDTH * sizeof(PackedPixel));
+    constexpr int32_t BOTTOM = VOXEL_SCREEN_TOP + VOXEL_VIEW_ROWS;
+    std::memset(dst + BOTTOM * SCREEN_WIDTH, 0,
+                (SCREEN_HEIGHT - BOTTOM) * SCREEN_WIDTH * sizeof(PackedPixel));
     for (int32_t i = 0; i < VOXEL_VIEW_ROWS; ++i) {
         const uint8_t *src = voxel_columns[VOXEL_VIEW_TOP + i];
         PackedPixel *row = dst + (VOXEL_SCREEN_TOP + i) * SCREEN_WIDTH;

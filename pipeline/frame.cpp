@@ -3,6 +3,9 @@
 #include "pipeline/timeline.h"
 #include "pipeline/titles.h"
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 LayerBuffer layer_a;
 LayerBuffer layer_b;
@@ -52,6 +55,30 @@ void render_entry_faded(const TimelineEntry *e, const TimelineEntry *previous, d
 }
 
 void crossfade_blend(PackedPixel *output, const PackedPixel *new_layer, const PackedPixel *old_layer, int w) {
+#if defined(__SSE2__)
+    // Four pixels per vector, weighted in 16-bit halves: red in the low half and 16 x blue in the
+    // high half where they lie, green moved down to the low half as 16 x green. No weighted sum
+    // exceeds 16 * 255 * 16 = 65280, so every half holds its sum whole and the floor of the
+    // division by 16 is again a shift of the field.
+    static_assert(SCREEN_PIXELS % 4 == 0);
+    const __m128i w_new = _mm_set1_epi16(static_cast<int16_t>(w));
+    const __m128i w_old = _mm_set1_epi16(static_cast<int16_t>(16 - w));
+    const __m128i red_blue = _mm_set1_epi32(0x3FF003FF);
+    const __m128i green = _mm_set1_epi32(0x3FF0);
+    const __m128i red_blue_result = _mm_set1_epi32(0x0FF000FF);
+    const __m128i green_result = _mm_set1_epi32(0xFF00);
+    for (int i = 0; i < SCREEN_PIXELS; i += 4) {
+        const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i *>(new_layer + i));
+        const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i *>(old_layer + i));
+        const __m128i rb = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(n, red_blue), w_new),
+                                         _mm_mullo_epi16(_mm_and_si128(o, red_blue), w_old));
+        const __m128i g = _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(n, 6), green), w_new),
+                                        _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(o, 6), green), w_old));
+        const __m128i out = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(rb, 4), red_blue_result),
+                                         _mm_slli_epi32(_mm_and_si128(g, green_result), 2));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(output + i), out);
+    }
+#else
     // Two pixels per 64-bit word: lanes 0 and 2 of both pixels weighted by one multiplication,
     // lane 1 by another. A clean lane's weighted sum stays below 4096, so no field carries into
     // the next and the floor of the division by 16 is a shift of the field.
@@ -74,6 +101,7 @@ void crossfade_blend(PackedPixel *output, const PackedPixel *new_layer, const Pa
         const uint64_t out = ((rb >> 4) & RED_BLUE_RESULT) | ((g >> 4) & GREEN_RESULT);
         std::memcpy(output + i, &out, sizeof out);
     }
+#endif
 }
 
 void render_layers(double t, const RenderSettings &settings) {
