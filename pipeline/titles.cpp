@@ -20,6 +20,17 @@ static int32_t titles_image_count;
 static Typer titles_typer_table[MAX_TYPERS];
 static int32_t titles_typer_count;
 
+// The runs of visible (alpha != 0) pixels of every typer sprite, row by row, found at load so
+// that drawing visits only the pixels it changes. A sprite lies on the screen, so a row holds at
+// most SCREEN_WIDTH / 2 runs and a sprite at most SCREEN_HEIGHT rows: the pool holds every typer.
+struct TyperRun {
+    int16_t from, to; // sprite columns [from, to)
+};
+constexpr int32_t TYPER_RUN_POOL = MAX_TYPERS * SCREEN_HEIGHT * (SCREEN_WIDTH / 2);
+static TyperRun titles_typer_runs[TYPER_RUN_POOL];
+// Runs of row j of typer n: titles_typer_runs[row_runs[n][j]] up to row_runs[n][j + 1].
+static int32_t titles_typer_row_runs[MAX_TYPERS][SCREEN_HEIGHT + 1];
+
 static_assert(sizeof titles_text_table / sizeof titles_text_table[0] == 8, "eight text sprites");
 static_assert(sizeof titles_image_table / sizeof titles_image_table[0] == 4, "four title images");
 static_assert(sizeof titles_typer_table / sizeof titles_typer_table[0] == 4, "four typers");
@@ -96,9 +107,29 @@ static void titles_load_images() {
     }
 }
 
+// Records the runs of a checked typer sprite from pool index used on; returns the new end.
+static int32_t titles_find_runs(const Typer &tp, int32_t used, int32_t *row_runs) {
+    for (int32_t j = 0; j < tp.height; ++j) {
+        row_runs[j] = used;
+        const uint8_t *alpha = tp.pixels + static_cast<int64_t>(j) * tp.width * 4 + 3;
+        for (int32_t i = 0; i < tp.width;) {
+            if (alpha[4 * i] == 0) {
+                ++i;
+                continue;
+            }
+            int32_t from = i;
+            while (i < tp.width && alpha[4 * i] != 0) ++i;
+            titles_typer_runs[used++] = TyperRun{static_cast<int16_t>(from), static_cast<int16_t>(i)};
+        }
+    }
+    row_runs[tp.height] = used;
+    return used;
+}
+
 static void titles_load_typers() {
     ChunkReader r = chunk_open("typers", TYPERS_MAX_BYTES);
     titles_typer_count = 0;
+    int32_t used_runs = 0;
     int32_t count = chunk_count(r, MAX_TYPERS);
     for (int32_t n = 0; n < count; ++n) {
         Typer tp;
@@ -140,6 +171,7 @@ static void titles_load_typers() {
                 chunk_bad_data(r);
         }
         tp.pixels = chunk_take(r, titles_pixel_bytes(tp.width, tp.height));
+        used_runs = titles_find_runs(tp, used_runs, titles_typer_row_runs[titles_typer_count]);
         titles_typer_table[titles_typer_count++] = tp;
     }
 }
@@ -176,15 +208,35 @@ static int32_t titles_lane(PackedPixel p, int32_t lane) {
     return static_cast<int32_t>((p >> (10 * lane)) & 0x3FFu);
 }
 
+// The merge works on the three lanes at once, each in a 20-bit field of a 64-bit word (red at
+// bit 0, blue at 20, green at 40). A lane sum is at most 2046, and the blend
+// s + (((K - s) * w) >> 8) equals (s * (256 - w) + K * w) >> 8 because s * 256 is a multiple of
+// 256; that sum is at most 255 * 256, so no field ever carries into the next.
+constexpr uint64_t MERGE_FIELD_LOW = 0xFFull | 0xFFull << 20 | 0xFFull << 40;
+constexpr uint64_t MERGE_FIELD_HIGH = 0x700ull | 0x700ull << 20 | 0x700ull << 40;
+constexpr uint64_t MERGE_FIELD_OVER = 0x800ull | 0x800ull << 20 | 0x800ull << 40;
+
+// A clean pixel's lanes spread into the fields.
+static inline uint64_t titles_spread(PackedPixel p) {
+    return (p & LANES_RED_BLUE_MASK) | static_cast<uint64_t>(p & LANE_GREEN_MASK) << 30;
+}
+
+// The merged and blended pixel of a and b toward the clean colour k with weight w (0..256).
+static inline PackedPixel titles_merge(PackedPixel a, PackedPixel b, PackedPixel k, uint32_t w) {
+    uint64_t sum = ((a & LANES_RED_BLUE_MASK) + (b & LANES_RED_BLUE_MASK)) |
+                   static_cast<uint64_t>((a & LANE_GREEN_MASK) + (b & LANE_GREEN_MASK)) << 30;
+    // A field of 256 or more has one of its bits 8..10 set; adding 0x700 then reaches bit 11.
+    uint64_t over = ((sum & MERGE_FIELD_HIGH) + MERGE_FIELD_HIGH) & MERGE_FIELD_OVER;
+    uint64_t s = (sum & MERGE_FIELD_LOW) | (over >> 11) * 0xFF;
+    uint64_t v = (s * (256 - w) + titles_spread(k) * w) >> 8;
+    return static_cast<PackedPixel>(v & 0x0FF000FFu) | (static_cast<PackedPixel>(v >> 30) & 0x3FC00u);
+}
+
 void merge_and_blend(PackedPixel *a, PackedPixel *b, int32_t red, int32_t green, int32_t blue, int32_t w) {
-    const int32_t target[3] = {red, green, blue};
-    PackedPixel out = 0;
-    for (int32_t lane = 0; lane < 3; ++lane) {
-        int32_t s = std::min(255, titles_lane(*a, lane) + titles_lane(*b, lane));
-        int32_t v = s + (((target[lane] - s) * w) >> 8);
-        out |= static_cast<uint32_t>(v) << (10 * lane);
-    }
-    *a = out;
+    *a = titles_merge(
+        *a, *b,
+        pack_lanes(static_cast<uint32_t>(red), static_cast<uint32_t>(green), static_cast<uint32_t>(blue)),
+        static_cast<uint32_t>(w));
     *b = 0;
 }
 
@@ -282,9 +334,18 @@ void draw_title_images(int32_t group, double t, PackedPixel *layer) {
     }
 }
 
-// Draws one active typer at its local time with the fade weight a (1..256).
-static void titles_draw_typer(const Typer &tp, double local, int32_t a, PackedPixel *layer_a,
+// The first sprite column whose text-space x is at least hx (width when none): that x never
+// decreases from column to column, so the flash band's columns are one interval.
+static int32_t titles_first_column_at(const Typer &tp, int32_t hx) {
+    int32_t i = 0;
+    while (i < tp.width && floor_to_int((tp.x + i) - tp.origin_x) < hx) ++i;
+    return i;
+}
+
+// Draws active typer n at its local time with the fade weight a (1..256).
+static void titles_draw_typer(int32_t n, double local, int32_t a, PackedPixel *layer_a,
                               PackedPixel *layer_b) {
+    const Typer &tp = titles_typer_table[n];
     // The glyph revealed last; the small bias keeps k / glyph_rate itself on glyph k.
     double kd = local * tp.glyph_rate + 0.000000001;
     int32_t k = kd >= tp.glyph_count ? tp.glyph_count - 1 : std::min(floor_to_int(kd), tp.glyph_count - 1);
@@ -299,7 +360,17 @@ static void titles_draw_typer(const Typer &tp, double local, int32_t a, PackedPi
     double hl = tp.flash_new_glyph != 0 && k > 0 && since < 0.15 ? 1 - since / 0.15 : 0;
     int32_t h = round_to_int(hl * 256);
     int32_t revealed = std::min(ceil_to_int(xcur + tp.origin_x) - tp.x, tp.width);
+    // Sprite columns [band_from, band_to) are those with hx0 <= text-space x < hx1.
+    int32_t band_from = 0, band_to = 0;
+    if (h != 0) {
+        band_from = titles_first_column_at(tp, hx0);
+        band_to = std::max(band_from, titles_first_column_at(tp, hx1));
+    }
+    // The weight of each alpha at this fade; alpha 255 at full fade gives 256, the plain colour.
+    int32_t weight[256];
+    for (int32_t alpha = 0; alpha < 256; ++alpha) weight[alpha] = (alpha * a + 127) / 255;
 
+    const int32_t *row_runs = titles_typer_row_runs[n];
     for (int32_t j = 0; j < tp.height; ++j) {
         int32_t vy = floor_to_int((tp.y + j) - tp.origin_y);
         bool band = h != 0 && ly0 <= vy && vy < ly1;
@@ -307,23 +378,32 @@ static void titles_draw_typer(const Typer &tp, double local, int32_t a, PackedPi
             vy < tp.line_top ? 0 : std::min((vy - tp.line_top) / tp.line_height, tp.line_count - 1);
         if (line > g.line) break;
         int32_t columns = line < g.line ? tp.width : revealed;
+        // Columns [flash_from, flash_to) of this row flash; an empty interval outside the band.
+        uint32_t flash_from = band ? static_cast<uint32_t>(band_from) : 0;
+        uint32_t flash_count = band ? static_cast<uint32_t>(band_to - band_from) : 0;
         const uint8_t *src = tp.pixels + static_cast<int64_t>(j) * tp.width * 4;
         int32_t base = (tp.y + j) * SCREEN_WIDTH + tp.x;
-        for (int32_t i = 0; i < columns; ++i) {
-            const uint8_t *p = src + 4 * i;
-            int32_t alpha = p[3];
-            if (alpha == 0) continue;
-            int32_t red = p[0], green = p[1], blue = p[2];
-            if (band) {
-                int32_t hx = floor_to_int((tp.x + i) - tp.origin_x);
-                if (hx0 <= hx && hx < hx1) {
+        PackedPixel *row_a = layer_a + base;
+        PackedPixel *row_b = layer_b + base;
+        // Only runs of visible pixels: an alpha of 0 leaves both layers as they are.
+        for (int32_t r = row_runs[j]; r < row_runs[j + 1] && titles_typer_runs[r].from < columns; ++r) {
+            int32_t to = std::min<int32_t>(titles_typer_runs[r].to, columns);
+            for (int32_t i = titles_typer_runs[r].from; i < to; ++i) {
+                const uint8_t *p = src + 4 * i;
+                int32_t red = p[0], green = p[1], blue = p[2];
+                if (static_cast<uint32_t>(i) - flash_from < flash_count) {
                     red += ((255 - red) * h) >> 8;
                     green += ((255 - green) * h) >> 8;
                     blue += ((255 - blue) * h) >> 8;
                 }
+                PackedPixel colour = pack_lanes(static_cast<uint32_t>(red), static_cast<uint32_t>(green),
+                                                static_cast<uint32_t>(blue));
+                int32_t w = weight[p[3]];
+                // At weight 256 the blend gives exactly the colour, whatever lies below.
+                row_a[i] =
+                    w == 256 ? colour : titles_merge(row_a[i], row_b[i], colour, static_cast<uint32_t>(w));
+                row_b[i] = 0;
             }
-            int32_t w = (alpha * a + 127) / 255;
-            merge_and_blend(layer_a + base + i, layer_b + base + i, red, green, blue, w);
         }
     }
 
@@ -342,10 +422,17 @@ static void titles_draw_typer(const Typer &tp, double local, int32_t a, PackedPi
     int32_t col_to = std::min(ceil_to_int(x0 + cw), SCREEN_WIDTH);
     int32_t row_from = std::max(floor_to_int(y0), 0);
     int32_t row_to = std::min(ceil_to_int(y0 + ch), SCREEN_HEIGHT);
-    for (int32_t row = row_from; row < row_to; ++row)
-        for (int32_t col = col_from; col < col_to; ++col)
-            merge_and_blend(layer_a + row * SCREEN_WIDTH + col, layer_b + row * SCREEN_WIDTH + col,
-                            tp.cursor_red, tp.cursor_green, tp.cursor_blue, a);
+    PackedPixel colour =
+        pack_lanes(static_cast<uint32_t>(tp.cursor_red), static_cast<uint32_t>(tp.cursor_green),
+                   static_cast<uint32_t>(tp.cursor_blue));
+    for (int32_t row = row_from; row < row_to; ++row) {
+        PackedPixel *row_a = layer_a + row * SCREEN_WIDTH;
+        PackedPixel *row_b = layer_b + row * SCREEN_WIDTH;
+        for (int32_t col = col_from; col < col_to; ++col) {
+            row_a[col] = titles_merge(row_a[col], row_b[col], colour, static_cast<uint32_t>(a));
+            row_b[col] = 0;
+        }
+    }
 }
 
 void draw_typers(double t, PackedPixel *layer_a, PackedPixel *layer_b) {
@@ -355,6 +442,6 @@ void draw_typers(double t, PackedPixel *layer_a, PackedPixel *layer_b) {
         if (!(local >= 0 && local < tp.duration)) continue;
         double fout = tp.fade_out <= 0 ? 1.0 : std::clamp((tp.duration - local) / tp.fade_out, 0.0, 1.0);
         if (fout <= 0) continue;
-        titles_draw_typer(tp, local, round_to_int(fout * 256), layer_a, layer_b);
+        titles_draw_typer(n, local, round_to_int(fout * 256), layer_a, layer_b);
     }
 }
