@@ -30,6 +30,10 @@ int32_t polar_sin_table[POLAR_SINE_SIZE];
 // Half-words: an index is at most 151 + 152 * 255, and the gather streams the whole map every frame.
 uint16_t polar_screen_map[SCREEN_PIXELS];
 PackedPixel polar_image[POLAR_ANGLES][POLAR_RADII];
+// ceil(2^48 / n) for span lengths n = 1..255: a step |d| * 65536 / n (|d| <= 254) is then
+// (|d| * m) >> 32 exactly, since the error |d| * (m - 2^48 / n) / 2^32 < 2^-24 never carries the
+// quotient past the next integer, at least 1/n away. Multiplying spares three long divisions a span.
+uint64_t polar_span_reciprocal[256];
 static_assert(sizeof polar_bump_tile == 16384 && sizeof polar_light_ramps == 256 * 4 &&
               sizeof polar_texture_colors == 65536 * 4 && sizeof polar_light_pool == 512 * 512 &&
               sizeof polar_terrain == 512 * 512 * 4 && sizeof polar_distance_profile == 128 * 4 &&
@@ -117,6 +121,9 @@ void polar_build_tables(const uint8_t *heights) {
         }
     for (int32_t i = 0; i < POLAR_SINE_SIZE; ++i)
         polar_sin_table[i] = round_to_int(8192.0 * std::sin(i * 0.000766990234375));
+    for (int32_t n = 1; n < 256; ++n)
+        polar_span_reciprocal[n] =
+            ((uint64_t{1} << 48) + static_cast<uint64_t>(n) - 1) / static_cast<uint64_t>(n);
     // The bump tile repeats every 128 rows and columns.
     for (int32_t p = 0; p < POLAR_MAP_BYTES; ++p) {
         const int32_t tile = (p >> 9 & 127) * POLAR_TILE_SIZE + (p & 127);
@@ -131,13 +138,28 @@ struct PolarRay {
     const int32_t *reach; // per sample index, the largest radius any sample from there on can reach
 };
 
+// The quotient d * 65536 / n truncated toward zero, like the division it stands for.
+inline int32_t polar_span_step(int32_t d, int32_t n) {
+    const uint64_t magnitude = static_cast<uint64_t>(d < 0 ? -d : d);
+    const int32_t q = static_cast<int32_t>((magnitude * polar_span_reciprocal[n]) >> 32);
+    return d < 0 ? -q : q;
+}
+
 // Fills the cells from radius `from` up to the span's end (at most the picture's edge) with a ramp
-// from colour a to colour b spread over n radii, in 16.16 per lane.
+// from colour a to colour b spread over n radii (1..255), in 16.16 per lane.
 void polar_fill_span(PackedPixel *cells, int32_t from, int32_t end, int32_t n, const PolarColor &a,
                      const PolarColor &b) {
-    const int32_t step_r = (b.red - a.red) * 65536 / n;
-    const int32_t step_g = (b.green - a.green) * 65536 / n;
-    const int32_t step_b = (b.blue - a.blue) * 65536 / n;
+    // A span of one radius takes the whole step at once and lands on b exactly; nearly half the
+    // spans are that short.
+    if (n == 1) {
+        if (from < end)
+            cells[from] = pack_lanes(static_cast<uint32_t>(b.red), static_cast<uint32_t>(b.green),
+                                     static_cast<uint32_t>(b.blue));
+        return;
+    }
+    const int32_t step_r = polar_span_step(b.red - a.red, n);
+    const int32_t step_g = polar_span_step(b.green - a.green, n);
+    const int32_t step_b = polar_span_step(b.blue - a.blue, n);
     // The half for rounding is added once, up front.
     int32_t red = a.red * 65536 + step_r + 32768;
     int32_t green = a.green * 65536 + step_g + 32768;
@@ -252,6 +274,10 @@ int32_t polarvoxel_distance_profile(int32_t k) {
 
 int32_t polarvoxel_screen_entry(int32_t x, int32_t y) {
     return polar_screen_map[y * SCREEN_WIDTH + x];
+}
+
+int32_t polarvoxel_span_step(int32_t d, int32_t n) {
+    return polar_span_step(d, n);
 }
 
 void polarvoxel_render(double t, PackedPixel *dst) {
