@@ -23,7 +23,9 @@ PackedPixel polar_light_ramps[256];
 PackedPixel polar_texture_colors[65536];
 uint8_t polar_light_pool[POLAR_MAP_BYTES];
 // Each map position's two heights side by side, the map's in bits 0..7 and the bump tile's in bits
-// 16..23, so that one multiplication blends them (see polar_height_at).
+// 16..23, so that one multiplication blends them (see polar_height_at). The bytes between hold the
+// two texture channels (b in bits 8..15, a in bits 24..31): a shaded sample's word is already
+// loaded by the ray, which spares two scattered reads from the texture maps.
 uint32_t polar_terrain[POLAR_MAP_BYTES];
 int32_t polar_distance_profile[POLAR_SAMPLES];
 int32_t polar_sin_table[POLAR_SINE_SIZE];
@@ -40,20 +42,18 @@ static_assert(sizeof polar_bump_tile == 16384 && sizeof polar_light_ramps == 256
               sizeof polar_sin_table == 8192 * 4 && sizeof polar_screen_map == 64000 * 2 &&
               POLAR_RADII * POLAR_ANGLES <= 65536 && sizeof polar_image == 256 * 152 * 4);
 
-// The loaded texture chunks; the archive owns them.
-const uint8_t *polar_texture_a = nullptr;
-const uint8_t *polar_texture_b = nullptr;
+constexpr uint32_t POLAR_HEIGHT_BITS = 0x00FF00FFu;
 
 // The blend weights as one multiplier: wb + wc * 65536, for wb in 0..256 and wc = 255 - wb.
 inline uint32_t polar_blend(int32_t wb, int32_t wc) {
     return static_cast<uint32_t>(wb) + (static_cast<uint32_t>(wc) << 16);
 }
 
-// (wb * bump + wc * map) >> 8. Multiplying the paired heights by the paired weights puts
-// wb * bump + wc * map in bits 16..31: the low product map * wb stays below 65536, and the sum
-// itself, at most 255 * 255 (or 256 * 255 - map with wc = -1), never reaches 65536 or goes below 0.
+// (wb * bump + wc * map) >> 8. With the texture bytes masked off, multiplying the paired heights by the
+// paired weights puts wb * bump + wc * map in bits 16..31: the low product map * wb stays below 65536, and
+// the sum itself, at most 255 * 255 (or 256 * 255 - map with wc = -1), never reaches 65536 or goes below 0.
 inline int32_t polar_height_at(uint32_t p, uint32_t blend) {
-    return static_cast<int32_t>((polar_terrain[p] * blend) >> 24);
+    return static_cast<int32_t>(((polar_terrain[p] & POLAR_HEIGHT_BITS) * blend) >> 24);
 }
 
 inline uint32_t polar_wrap(uint32_t p) {
@@ -70,7 +70,9 @@ PolarColor polar_shade_at(uint32_t p, int32_t k, uint32_t blend, int32_t dl) {
     const uint32_t shifted =
         static_cast<uint32_t>(4 * ((hl - hr) + 512 * (hu - hd))) + static_cast<uint32_t>(dl) + p;
     const int32_t light = polar_light_pool[polar_wrap(shifted)];
-    const int32_t pair = polar_texture_a[p] * 256 + polar_texture_b[p];
+    // a * 256 + b
+    const uint32_t word = polar_terrain[p];
+    const int32_t pair = static_cast<int32_t>((word >> 16 & 0xFF00u) | (word >> 8 & 0xFFu));
     const int32_t fade = (128 - k) * 8 < 511 ? (128 - k) * 8 : 511;
     // Both operands are clean and no lane sum reaches 512, so the lanes saturate at 255 without
     // disturbing each other.
@@ -80,7 +82,7 @@ PolarColor polar_shade_at(uint32_t p, int32_t k, uint32_t blend, int32_t dl) {
             static_cast<int32_t>(lit >> 20) * fade >> 9};
 }
 
-void polar_build_tables(const uint8_t *heights) {
+void polar_build_tables(const uint8_t *heights, const uint8_t *texture_a, const uint8_t *texture_b) {
     for (int32_t y = -64; y < 64; ++y)
         for (int32_t x = -64; x < 64; ++x) {
             const double xs = x / 18.0, ys = y / 18.0;
@@ -127,7 +129,9 @@ void polar_build_tables(const uint8_t *heights) {
     // The bump tile repeats every 128 rows and columns.
     for (int32_t p = 0; p < POLAR_MAP_BYTES; ++p) {
         const int32_t tile = (p >> 9 & 127) * POLAR_TILE_SIZE + (p & 127);
-        polar_terrain[p] = heights[p] | static_cast<uint32_t>(polar_bump_tile[tile]) << 16;
+        polar_terrain[p] = heights[p] | static_cast<uint32_t>(texture_b[p]) << 8 |
+                           static_cast<uint32_t>(polar_bump_tile[tile]) << 16 |
+                           static_cast<uint32_t>(texture_a[p]) << 24;
     }
 }
 
@@ -237,9 +241,9 @@ void polar_cast_ray(PackedPixel *cells, const PolarRay &ray, uint32_t u, uint32_
 
 void polarvoxel_precalc() {
     const uint8_t *heights = chunk_map("pv_b", POLAR_MAP_BYTES);
-    polar_texture_a = chunk_map("pv_t1", POLAR_MAP_BYTES);
-    polar_texture_b = chunk_map("pv_t2", POLAR_MAP_BYTES);
-    polar_build_tables(heights);
+    const uint8_t *texture_a = chunk_map("pv_t1", POLAR_MAP_BYTES);
+    const uint8_t *texture_b = chunk_map("pv_t2", POLAR_MAP_BYTES);
+    polar_build_tables(heights, texture_a, texture_b);
 }
 
 PolarFrame polarvoxel_frame(double t) {
