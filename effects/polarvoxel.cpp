@@ -23,40 +23,46 @@ PackedPixel polar_light_ramps[256];
 PackedPixel polar_texture_colors[65536];
 uint8_t polar_light_pool[POLAR_MAP_BYTES];
 // Each map position's two heights side by side, the map's in bits 0..7 and the bump tile's in bits
-// 16..23, so that one multiplication blends them (see polar_height_at).
+// 16..23, so that one multiplication blends them (see polar_height_at). The bytes between hold the
+// two texture channels (b in bits 8..15, a in bits 24..31): a shaded sample's word is already
+// loaded by the ray, which spares two scattered reads from the texture maps.
 uint32_t polar_terrain[POLAR_MAP_BYTES];
 int32_t polar_distance_profile[POLAR_SAMPLES];
 int32_t polar_sin_table[POLAR_SINE_SIZE];
 // Half-words: an index is at most 151 + 152 * 255, and the gather streams the whole map every frame.
 uint16_t polar_screen_map[SCREEN_PIXELS];
 PackedPixel polar_image[POLAR_ANGLES][POLAR_RADII];
+// ceil(2^48 / n) for span lengths n = 1..255: a step |d| * 65536 / n (|d| <= 254) is then
+// (|d| * m) >> 32 exactly, since the error |d| * (m - 2^48 / n) / 2^32 < 2^-24 never carries the
+// quotient past the next integer, at least 1/n away. Multiplying spares three long divisions a span.
+uint64_t polar_span_reciprocal[256];
 static_assert(sizeof polar_bump_tile == 16384 && sizeof polar_light_ramps == 256 * 4 &&
               sizeof polar_texture_colors == 65536 * 4 && sizeof polar_light_pool == 512 * 512 &&
               sizeof polar_terrain == 512 * 512 * 4 && sizeof polar_distance_profile == 128 * 4 &&
               sizeof polar_sin_table == 8192 * 4 && sizeof polar_screen_map == 64000 * 2 &&
               POLAR_RADII * POLAR_ANGLES <= 65536 && sizeof polar_image == 256 * 152 * 4);
 
-// The loaded texture chunks; the archive owns them.
-const uint8_t *polar_texture_a = nullptr;
-const uint8_t *polar_texture_b = nullptr;
+constexpr uint32_t POLAR_HEIGHT_BITS = 0x00FF00FFu;
 
 // The blend weights as one multiplier: wb + wc * 65536, for wb in 0..256 and wc = 255 - wb.
 inline uint32_t polar_blend(int32_t wb, int32_t wc) {
     return static_cast<uint32_t>(wb) + (static_cast<uint32_t>(wc) << 16);
 }
 
-// (wb * bump + wc * map) >> 8. Multiplying the paired heights by the paired weights puts
-// wb * bump + wc * map in bits 16..31: the low product map * wb stays below 65536, and the sum
-// itself, at most 255 * 255 (or 256 * 255 - map with wc = -1), never reaches 65536 or goes below 0.
+// (wb * bump + wc * map) >> 8. With the texture bytes masked off, multiplying the paired heights by the
+// paired weights puts wb * bump + wc * map in bits 16..31: the low product map * wb stays below 65536, and
+// the sum itself, at most 255 * 255 (or 256 * 255 - map with wc = -1), never reaches 65536 or goes below 0.
 inline int32_t polar_height_at(uint32_t p, uint32_t blend) {
-    return static_cast<int32_t>((polar_terrain[p] * blend) >> 24);
+    return static_cast<int32_t>(((polar_terrain[p] & POLAR_HEIGHT_BITS) * blend) >> 24);
 }
 
 inline uint32_t polar_wrap(uint32_t p) {
     return p & static_cast<uint32_t>(POLAR_MAP_MASK);
 }
 
-PolarColor polar_shade_at(uint32_t p, int32_t k, uint32_t blend, int32_t dl) {
+// Inlined into the ray loop at both of its calls: the call and the colour passed back in memory
+// cost about 5 % of the frame.
+[[gnu::always_inline]] inline PolarColor polar_shade_at(uint32_t p, int32_t k, uint32_t blend, int32_t dl) {
     const int32_t hu = polar_height_at(polar_wrap(p - 4 * POLAR_ROW), blend);
     const int32_t hd = polar_height_at(polar_wrap(p + 4 * POLAR_ROW), blend);
     const int32_t hl = polar_height_at(polar_wrap(p - 4), blend);
@@ -66,7 +72,9 @@ PolarColor polar_shade_at(uint32_t p, int32_t k, uint32_t blend, int32_t dl) {
     const uint32_t shifted =
         static_cast<uint32_t>(4 * ((hl - hr) + 512 * (hu - hd))) + static_cast<uint32_t>(dl) + p;
     const int32_t light = polar_light_pool[polar_wrap(shifted)];
-    const int32_t pair = polar_texture_a[p] * 256 + polar_texture_b[p];
+    // a * 256 + b
+    const uint32_t word = polar_terrain[p];
+    const int32_t pair = static_cast<int32_t>((word >> 16 & 0xFF00u) | (word >> 8 & 0xFFu));
     const int32_t fade = (128 - k) * 8 < 511 ? (128 - k) * 8 : 511;
     // Both operands are clean and no lane sum reaches 512, so the lanes saturate at 255 without
     // disturbing each other.
@@ -76,7 +84,7 @@ PolarColor polar_shade_at(uint32_t p, int32_t k, uint32_t blend, int32_t dl) {
             static_cast<int32_t>(lit >> 20) * fade >> 9};
 }
 
-void polar_build_tables(const uint8_t *heights) {
+void polar_build_tables(const uint8_t *heights, const uint8_t *texture_a, const uint8_t *texture_b) {
     for (int32_t y = -64; y < 64; ++y)
         for (int32_t x = -64; x < 64; ++x) {
             const double xs = x / 18.0, ys = y / 18.0;
@@ -117,10 +125,15 @@ void polar_build_tables(const uint8_t *heights) {
         }
     for (int32_t i = 0; i < POLAR_SINE_SIZE; ++i)
         polar_sin_table[i] = round_to_int(8192.0 * std::sin(i * 0.000766990234375));
+    for (int32_t n = 1; n < 256; ++n)
+        polar_span_reciprocal[n] =
+            ((uint64_t{1} << 48) + static_cast<uint64_t>(n) - 1) / static_cast<uint64_t>(n);
     // The bump tile repeats every 128 rows and columns.
     for (int32_t p = 0; p < POLAR_MAP_BYTES; ++p) {
         const int32_t tile = (p >> 9 & 127) * POLAR_TILE_SIZE + (p & 127);
-        polar_terrain[p] = heights[p] | static_cast<uint32_t>(polar_bump_tile[tile]) << 16;
+        polar_terrain[p] = heights[p] | static_cast<uint32_t>(texture_b[p]) << 8 |
+                           static_cast<uint32_t>(polar_bump_tile[tile]) << 16 |
+                           static_cast<uint32_t>(texture_a[p]) << 24;
     }
 }
 
@@ -131,13 +144,28 @@ struct PolarRay {
     const int32_t *reach; // per sample index, the largest radius any sample from there on can reach
 };
 
+// The quotient d * 65536 / n truncated toward zero, like the division it stands for.
+inline int32_t polar_span_step(int32_t d, int32_t n) {
+    const uint64_t magnitude = static_cast<uint64_t>(d < 0 ? -d : d);
+    const int32_t q = static_cast<int32_t>((magnitude * polar_span_reciprocal[n]) >> 32);
+    return d < 0 ? -q : q;
+}
+
 // Fills the cells from radius `from` up to the span's end (at most the picture's edge) with a ramp
-// from colour a to colour b spread over n radii, in 16.16 per lane.
+// from colour a to colour b spread over n radii (1..255), in 16.16 per lane.
 void polar_fill_span(PackedPixel *cells, int32_t from, int32_t end, int32_t n, const PolarColor &a,
                      const PolarColor &b) {
-    const int32_t step_r = (b.red - a.red) * 65536 / n;
-    const int32_t step_g = (b.green - a.green) * 65536 / n;
-    const int32_t step_b = (b.blue - a.blue) * 65536 / n;
+    // A span of one radius takes the whole step at once and lands on b exactly; nearly half the
+    // spans are that short.
+    if (n == 1) {
+        if (from < end)
+            cells[from] = pack_lanes(static_cast<uint32_t>(b.red), static_cast<uint32_t>(b.green),
+                                     static_cast<uint32_t>(b.blue));
+        return;
+    }
+    const int32_t step_r = polar_span_step(b.red - a.red, n);
+    const int32_t step_g = polar_span_step(b.green - a.green, n);
+    const int32_t step_b = polar_span_step(b.blue - a.blue, n);
     // The half for rounding is added once, up front.
     int32_t red = a.red * 65536 + step_r + 32768;
     int32_t green = a.green * 65536 + step_g + 32768;
@@ -215,9 +243,9 @@ void polar_cast_ray(PackedPixel *cells, const PolarRay &ray, uint32_t u, uint32_
 
 void polarvoxel_precalc() {
     const uint8_t *heights = chunk_map("pv_b", POLAR_MAP_BYTES);
-    polar_texture_a = chunk_map("pv_t1", POLAR_MAP_BYTES);
-    polar_texture_b = chunk_map("pv_t2", POLAR_MAP_BYTES);
-    polar_build_tables(heights);
+    const uint8_t *texture_a = chunk_map("pv_t1", POLAR_MAP_BYTES);
+    const uint8_t *texture_b = chunk_map("pv_t2", POLAR_MAP_BYTES);
+    polar_build_tables(heights, texture_a, texture_b);
 }
 
 PolarFrame polarvoxel_frame(double t) {
@@ -252,6 +280,10 @@ int32_t polarvoxel_distance_profile(int32_t k) {
 
 int32_t polarvoxel_screen_entry(int32_t x, int32_t y) {
     return polar_screen_map[y * SCREEN_WIDTH + x];
+}
+
+int32_t polarvoxel_span_step(int32_t d, int32_t n) {
+    return polar_span_step(d, n);
 }
 
 void polarvoxel_render(double t, PackedPixel *dst) {

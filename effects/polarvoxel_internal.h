@@ -50,3 +50,5 @@ PolarColor polarvoxel_shade(int32_t p, int32_t k, int32_t wb, int32_t wc, int32_
 // Table entries the tests pin down.
 int32_t polarvoxel_distance_profile(int32_t k);        // k = 0..127
 int32_t polarvoxel_screen_entry(int32_t x, int32_t y); // index into the polar picture: radius + 152 * angle
+// The 16.16 step of a span: d * 65536 / n truncated toward zero, for d in -254..254 and n in 1..255.
+int32_t polarvoxel_span_step(int32_t d, int32_t n);

@@ -86,6 +86,13 @@ TEST(PolarVoxelMaps, DistanceProfileAndScreenMap) {
     archive_close();
 }
 
+TEST(PolarVoxelMaps, SpanStepIsTheTruncatedQuotient) {
+    open_maps(constant(0), constant(0), constant(0));
+    for (int32_t n = 1; n < 256; ++n)
+        for (int32_t d = -254; d <= 254; ++d)
+            ASSERT_EQ(polarvoxel_span_step(d, n), d * 65536 / n) << d << "/" << n;
+}
+
 TEST(PolarVoxelMaps, FrameParameters) {
     open_maps(constant(0), constant(0), constant(0));
     const PolarFrame f = polarvoxel_frame(0.0);
