@@ -316,16 +316,7 @@ void polarvoxel_render(double t, PackedPixel *dst) {
     }
     const PackedPixel *cells = &polar_image[0][0];
     const uint16_t *map = polar_screen_map;
-    for (int32_t i = 0; i < SCREEN_PIXELS; i += 8) {
-        dst[i] = cells[map[i]];
-        dst[i + 1] = cells[map[i + 1]];
-        dst[i + 2] = cells[map[i + 2]];
-        dst[i + 3] = cells[map[i + 3]];
-        dst[i + 4] = cells[map[i + 4]];
-        dst[i + 5] = cells[map[i + 5]];
-        dst[i + 6] = cells[map[i + 6]];
-        dst[i + 7] = cells[map[i + 7]];
-    }
+    gather_pixels(dst, cells, map, SCREEN_PIXELS);
 }
 
 extern const Effect polarvoxel_effect = {

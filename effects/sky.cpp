@@ -377,17 +377,7 @@ void sky_blit_rotated(PackedPixel *dst) {
                                           reinterpret_cast<SkySignedLanes>(a >> 16);
             std::memcpy(offsets + x, &offset, sizeof offset);
         }
-        PackedPixel *out = dst + r * SCREEN_WIDTH;
-        for (int32_t x = 0; x < SCREEN_WIDTH; x += 8) {
-            out[x] = sky_frame[offsets[x]];
-            out[x + 1] = sky_frame[offsets[x + 1]];
-            out[x + 2] = sky_frame[offsets[x + 2]];
-            out[x + 3] = sky_frame[offsets[x + 3]];
-            out[x + 4] = sky_frame[offsets[x + 4]];
-            out[x + 5] = sky_frame[offsets[x + 5]];
-            out[x + 6] = sky_frame[offsets[x + 6]];
-            out[x + 7] = sky_frame[offsets[x + 7]];
-        }
+        gather_pixels(dst + r * SCREEN_WIDTH, sky_frame, offsets, SCREEN_WIDTH);
     }
 }
 

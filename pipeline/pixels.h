@@ -86,3 +86,11 @@ struct GradientStop {
     double position, red, green, blue;
 };
 void build_gradient_table(const GradientStop *stops, int stop_count, uint8_t out[256][3]);
+
+// dst[i] = src[index[i]] for i < count: the screen lookup that ends several effects' frames,
+// unrolled since it streams a whole frame.
+template <typename Index>
+inline void gather_pixels(PackedPixel *dst, const PackedPixel *src, const Index *index, int32_t count) {
+#pragma GCC unroll 8
+    for (int32_t i = 0; i < count; ++i) dst[i] = src[index[i]];
+}
