@@ -15,22 +15,6 @@ constexpr double PROF_TIMES[TIMELINE_ENTRIES] = {20.2,    30.05,   40.1333,  50.
                                                  80.2167, 90.1833, 100.0833, 20.2,    30.05,  40.1333,
                                                  50.15,   60.2,    70.0667,  80.2167, 90.1833};
 
-constexpr int BENCH_WINDOWS = 12;
-constexpr double BENCH_TIMES[BENCH_WINDOWS] = {3.0,  21.0, 30.1, 32.0, 42.0,  52.0,
-                                               62.0, 72.0, 82.0, 92.0, 100.1, 103.0};
-const char *const BENCH_LABELS[BENCH_WINDOWS] = {"titles",
-                                                 "voxel + ifs",
-                                                 "crossfades (4 fx)",
-                                                 "objects + particles",
-                                                 "nebula + fire clouds",
-                                                 "dice + flare",
-                                                 "sky + polar voxel",
-                                                 "room + glenz",
-                                                 "maruroom + tebbo tunnel",
-                                                 "sphere + leaf tunnel",
-                                                 "xfade sphere>twister",
-                                                 "twister + titles"};
-
 // Calls step for seconds of wall time (at least once) and appends the time per call.
 template <typename Step> void time_calls(std::string &out, const char *label, double seconds, Step step) {
     double start = read_demo_clock();
@@ -48,6 +32,21 @@ template <typename Step> void time_calls(std::string &out, const char *label, do
 }
 
 } // namespace
+
+const double BENCH_TIMES[BENCH_WINDOWS] = {3.0,  21.0, 30.1, 32.0, 42.0,  52.0,
+                                           62.0, 72.0, 82.0, 92.0, 100.1, 103.0};
+const char *const BENCH_LABELS[BENCH_WINDOWS] = {"titles",
+                                                 "voxel + ifs",
+                                                 "crossfades (4 fx)",
+                                                 "objects + particles",
+                                                 "nebula + fire clouds",
+                                                 "dice + flare",
+                                                 "sky + polar voxel",
+                                                 "room + glenz",
+                                                 "maruroom + tebbo tunnel",
+                                                 "sphere + leaf tunnel",
+                                                 "xfade sphere>twister",
+                                                 "twister + titles"};
 
 bool write_report_file(const char *name, const void *bytes, size_t count) {
     FILE *f = std::fopen(name, "wb");

@@ -7,6 +7,11 @@
 constexpr double PROF_SECONDS = 1.5;
 constexpr double BENCH_SECONDS = 2.0;
 
+// The twelve benchmark windows: their start times (demo seconds) and labels.
+constexpr int BENCH_WINDOWS = 12;
+extern const double BENCH_TIMES[BENCH_WINDOWS];
+extern const char *const BENCH_LABELS[BENCH_WINDOWS];
+
 // Renders demo time t (after stepping a stateful effect through the frames before t inside its
 // entry) and writes SHOT.PPM. Returns false, having said so on stderr, when it cannot be written.
 bool take_screenshot(double t, const RenderSettings &settings);
