@@ -1,30 +1,16 @@
 // Every effect of the table rendered frame after frame through its entry, on the baked archive.
-#include "archive/archive.h"
+#include "tests/bench/bench_show.h"
 #include "pipeline/effect_table.h"
-#include "shell/demo.h"
 #include <benchmark/benchmark.h>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
 LayerBuffer bench_layer;
 
-void precalculate_once() {
-    static bool done = false;
-    if (done) return;
-    if (!archive_open(SKALDO_ARCHIVE_FILE)) {
-        std::fprintf(stderr, "cannot open %s\n", SKALDO_ARCHIVE_FILE);
-        std::exit(1);
-    }
-    precalculate_all();
-    done = true;
-}
-
 // Local times as the show plays them at 70 frames per second, from the start of the entry again
 // once it is over (a stateful effect starts its lap again there).
 void render_effect(benchmark::State &state, const Effect *effect) {
-    precalculate_once();
+    prepare_show_once();
     double t = 0.0;
     for (auto _ : state) {
         effect->render(t, bench_layer, RenderSettings{});

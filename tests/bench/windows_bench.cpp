@@ -2,33 +2,17 @@
 // each window's own two seconds, the stateful effects brought to its start first. /bench steps
 // 1/15 s per frame for two seconds of wall time, so on a fast machine its windows run on past
 // their scenes; these figures stay inside them (frames per second = 120 / time per iteration).
-#include "archive/archive.h"
-#include "pipeline/quantizer.h"
+#include "tests/bench/bench_show.h"
 #include "pipeline/timeline.h"
-#include "shell/demo.h"
 #include "shell/tools.h"
 #include <benchmark/benchmark.h>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
 constexpr int WINDOW_FRAMES = 120;
 
-void prepare_once() {
-    static bool done = false;
-    if (done) return;
-    if (!archive_open(SKALDO_ARCHIVE_FILE)) {
-        std::fprintf(stderr, "cannot open %s\n", SKALDO_ARCHIVE_FILE);
-        std::exit(1);
-    }
-    load_scene_palettes();
-    precalculate_all();
-    done = true;
-}
-
 void play_window(benchmark::State &state, int window) {
-    prepare_once();
+    prepare_show_once();
     const RenderSettings settings{};
     const double start = BENCH_TIMES[window];
     for (auto _ : state) {
