@@ -4,6 +4,9 @@ PRESET ?= default
 BUILD := $(if $(filter default,$(PRESET)),build,build-$(PRESET))
 
 FUZZ_SECONDS ?= 60
+# FUZZ_CPU=1 counts FUZZ_SECONDS as the fuzzer's own CPU time; FUZZ_TARGETS picks some targets.
+FUZZ_CPU ?=
+FUZZ_TARGETS ?=
 WEB_PORT ?= 8000
 
 .PHONY: all deps configure run test test-asan test-web web serve-web bench fuzz soak clean
@@ -59,11 +62,11 @@ bench: all
 	@set -e; for b in build-bench/*_bench; do "$$b"; done
 	@mkdir -p $(BUILD)/measure && cd $(BUILD)/measure && ../skaldo /prof /bench > /dev/null && cat PROF.TXT BENCH.TXT
 
-# Every fuzz target for FUZZ_SECONDS each (clang's libFuzzer under ASan and UBSan).
+# Every fuzz target (or FUZZ_TARGETS) for FUZZ_SECONDS each (clang's libFuzzer under ASan and UBSan).
 fuzz: deps
 	@test -f build-fuzz/build.ninja || cmake --preset fuzz
 	cmake --build --preset fuzz --target fuzz_targets skaldo_program
-	scripts/fuzz $(FUZZ_SECONDS)
+	scripts/fuzz $(if $(FUZZ_CPU),--cpu) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # 100 laps of the show on the null backend: memory stays flat and every lap looks the same.
 soak: all
