@@ -9,7 +9,7 @@
 #include "effects/leaf_tunnel_internal.h"
 #include "effects/nebula_internal.h"
 #include "effects/objects_internal.h"
-#include "effects/polarvoxel_internal.h"
+#include "effects/polar_voxel_internal.h"
 #include "effects/tunnel_internal.h"
 #include "effects/voxel_internal.h"
 #include "pipeline/quantizer.h"

@@ -1,7 +1,7 @@
 // Tests of the Polar voxel: its tables, the frame parameters, height blend and shading on small maps,
 // the ray cast against a plain reading of its rules, and malformed map chunks.
 #include "archive/archive.h"
-#include "effects/polarvoxel_internal.h"
+#include "effects/polar_voxel_internal.h"
 #include "tests/support/fixtures.h"
 #include <gtest/gtest.h>
 #include <algorithm>

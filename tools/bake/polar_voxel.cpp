@@ -1,6 +1,6 @@
 // The Polar voxel maps: a tileable 512 x 512 tableland cut by canyons, with ridged ranges and craters;
 // a sunlit brightness channel, and a hue channel of colour fields, canyon strata and ringed hills.
-#include "effects/polarvoxel_internal.h"
+#include "effects/polar_voxel_internal.h"
 #include "tools/bake/bake.h"
 #include <algorithm>
 #include <cmath>

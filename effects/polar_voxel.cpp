@@ -1,6 +1,6 @@
 // Polar voxel: a height field ray cast in all directions from a gliding camera and unrolled round the
 // screen centre, so the landscape becomes a circular world.
-#include "effects/polarvoxel_internal.h"
+#include "effects/polar_voxel_internal.h"
 #include "archive/chunk_reader.h"
 #include <cmath>
 
