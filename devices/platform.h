@@ -8,3 +8,6 @@
 const DisplayBackend *platform_display_backend(bool fullscreen);
 // The platform's audio output (its routines open the audio system lazily).
 const SoundDevice *platform_sound_device();
+// The path of the running program's own file, whose end holds the archive; null where the
+// platform cannot name it.
+const char *platform_program_file();

@@ -65,10 +65,11 @@ bool run_tools(int argc, char **argv, const RenderSettings &settings) {
     return written;
 }
 
-bool open_archive(const char *argv0) {
-    if (argv0 && archive_open(argv0)) return true;
-    // argv[0] is often no path to the executable here; the kernel knows the real one.
-    if (archive_open("/proc/self/exe")) return true;
+// The program's own file first: argv[0] is what the user typed, and a bare name found through PATH
+// would open whatever file of that name the current folder holds. argv[0] serves only where the
+// platform cannot name the program's file.
+bool open_archive(const char *program_file, const char *argv0) {
+    if (program_file ? archive_open(program_file) : argv0 && archive_open(argv0)) return true;
     return archive_open("SKALDO.EXE");
 }
 
@@ -313,7 +314,7 @@ PlayStatistics run_demo_loop(Options &o, bool sound_on, FrameRenderer render) {
     return demo_loop_end(&d);
 }
 
-int skaldo_main(int argc, char **argv) {
+int skaldo_main(int argc, char **argv, const char *program_file) {
     Options o = parse_options(argc, argv);
     const char *argv0 = argc > 0 && argv[0] ? argv[0] : "";
     if (o.help) {
@@ -323,8 +324,9 @@ int skaldo_main(int argc, char **argv) {
 
     std::printf("SKALDORINE INVITATION\nDemo Editor export, DOS/VGA mode 13h port\n\n");
     std::fflush(stdout);
-    if (!open_archive(argc > 0 ? argv[0] : nullptr)) {
-        std::printf("Cannot read the data appended to %s.\n", argv0);
+    if (!open_archive(program_file, argc > 0 ? argv[0] : nullptr)) {
+        // An error, like every other data error: scripts and the web page look for it on stderr.
+        std::fprintf(stderr, "Cannot read the data appended to %s.\n", argv0);
         return 1;
     }
 

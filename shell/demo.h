@@ -77,6 +77,7 @@ PlayStatistics demo_loop_end(DemoLoop *loop);
 // laps restart the soundtrack. Returns the statistics with wall already computed.
 PlayStatistics run_demo_loop(Options &options, bool sound_on, FrameRenderer render);
 
-// The whole program: argv[0] names the executable whose archive holds the data. Returns the
-// exit status (fatal data errors exit on their own).
-int skaldo_main(int argc, char **argv);
+// The whole program. The archive is read from program_file, the program's own executable (null
+// where the platform cannot name it: argv[0] then), else from "SKALDO.EXE" in the current folder.
+// Returns the exit status (fatal data errors exit on their own).
+int skaldo_main(int argc, char **argv, const char *program_file);

@@ -6,7 +6,7 @@
 int main(int argc, char **argv) {
     const Options o = parse_options(argc, argv);
     // Help opens nothing: no window, no audio.
-    if (o.help) return skaldo_main(argc, argv);
+    if (o.help) return skaldo_main(argc, argv, nullptr);
     if (const DisplayBackend *display = platform_display_backend(o.fullscreen)) {
         devices_select(display);
     } else {
@@ -14,5 +14,5 @@ int main(int argc, char **argv) {
         std::printf("No display found - the show runs without a display.\n");
     }
     sound_select_device(platform_sound_device());
-    return skaldo_main(argc, argv);
+    return skaldo_main(argc, argv, platform_program_file());
 }

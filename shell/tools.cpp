@@ -6,6 +6,8 @@
 #include "shell/demo.h"
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <random>
 #include <string>
 
 namespace {
@@ -49,11 +51,21 @@ const char *const BENCH_LABELS[BENCH_WINDOWS] = {"titles",
                                                  "twister + titles"};
 
 bool write_report_file(const char *name, const void *bytes, size_t count) {
-    FILE *f = std::fopen(name, "wb");
+    // Written whole under a name of its own first: a full disk or an interrupted run never leaves
+    // half a file under the report's name, nor destroys the one an earlier run wrote.
+    char temp[256];
+    std::snprintf(temp, sizeof temp, "%s.part%08x", name, static_cast<unsigned>(std::random_device{}()));
+    FILE *f = std::fopen(temp, "wb");
     bool ok = f && std::fwrite(bytes, 1, count, f) == count;
     if (f && std::fclose(f) != 0) ok = false;
-    if (!ok) std::fprintf(stderr, "cannot write %s\n", name);
-    return ok;
+    std::error_code error;
+    if (ok) std::filesystem::rename(temp, name, error); // replaces an older file on every platform
+    if (!ok || error) {
+        if (f) std::remove(temp);
+        std::fprintf(stderr, "cannot write %s\n", name);
+        return false;
+    }
+    return true;
 }
 
 bool take_screenshot(double t, const RenderSettings &settings) {

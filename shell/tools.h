@@ -22,6 +22,7 @@ bool write_profile(const RenderSettings &settings, double seconds);
 // Returns false, having said so on stderr, when the file cannot be written.
 bool write_benchmark(const RenderSettings &settings, double seconds);
 
-// Creates name in the current directory with exactly these bytes. A file that cannot be created,
-// written or closed is reported as one line on stderr, and false is returned.
+// Creates name in the current directory with exactly these bytes, replacing an older file only
+// once every byte is written. A file that cannot be created, written or closed is reported as one
+// line on stderr, false is returned, and an older file of that name is left as it was.
 bool write_report_file(const char *name, const void *bytes, size_t count);

@@ -114,3 +114,8 @@ const DisplayBackend *platform_display_backend(bool) {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_TRUE, on_key);
     return &WEB_BACKEND;
 }
+
+// The page writes the archive into its file system as "SKALDO.EXE", the fallback name.
+const char *platform_program_file() {
+    return nullptr;
+}

@@ -17,7 +17,7 @@ set_source_files_properties(${GENERATED_TABLE_SOURCES} PROPERTIES GENERATED TRUE
 
 file(GLOB WEB_CORE_SOURCES CONFIGURE_DEPENDS
   archive/*.cpp pipeline/*.cpp effects/*.cpp shell/*.cpp devices/*.cpp devices/web/*.cpp)
-list(FILTER WEB_CORE_SOURCES EXCLUDE REGEX "devices/.*_sdl\\.cpp$")
+list(FILTER WEB_CORE_SOURCES EXCLUDE REGEX "devices/.*_(sdl|linux)\\.cpp$")
 add_executable(skaldo_web ${WEB_CORE_SOURCES} ${GENERATED_TABLE_SOURCES})
 target_include_directories(skaldo_web PRIVATE ${CMAKE_SOURCE_DIR} ${SKALDO_NATIVE_DIR}/generated)
 set_target_properties(skaldo_web PROPERTIES OUTPUT_NAME skaldo SUFFIX .js)

@@ -1,8 +1,10 @@
 // The built program run headless: console lines, the play report, the archive fallback, the tools.
+#include "archive/archive.h"
 #include "tests/support/fixtures.h"
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <vector>
 #include <sys/stat.h>
@@ -63,13 +65,72 @@ TEST(Program, ShortSilentRunPrintsItsLinesAndWritesTheReport) {
     EXPECT_EQ(laps, 0);
 }
 
-TEST(Program, WithoutItsArchiveItSaysSoAndFails) {
-    std::string dir = make_temp_dir();
-    write_bare_program(dir);
-    ProgramRun r = run_command(dir, headless(dir, "./bare /s /runfor 1"));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, BANNER + "Cannot read the data appended to ./bare.\n");
-    EXPECT_EQ(read_text(dir + "/PLAY.TXT"), "<missing>");
+// Damaged tails of the program: each is no archive, said in one line on stderr before anything else.
+TEST(Program, AnUnreadableArchiveIsOneLineOnStandardError) {
+    Bytes program;
+    ASSERT_TRUE(read_bytes(SKALDO_PROGRAM, program));
+    const size_t n = program.size();
+    const auto with_payload_size = [&](uint32_t size) {
+        Bytes b = program;
+        for (int i = 0; i < 4; ++i) b[n - 12 + i] = static_cast<uint8_t>(size >> (8 * i));
+        return b;
+    };
+    const struct {
+        const char *what;
+        Bytes bytes;
+    } cases[] = {
+        {"no archive", {}},
+        {"a wrong magic",
+         [&] {
+             Bytes b = program;
+             b[n - 8] ^= 0x20;
+             return b;
+         }()},
+        {"a payload size of 0", with_payload_size(0)},
+        {"a payload larger than the file", with_payload_size(static_cast<uint32_t>(n))},
+        {"a cut file", Bytes(program.begin(), program.end() - 1000)},
+        {"junk after the trailer",
+         [&] {
+             Bytes b = program;
+             b.insert(b.end(), 7, 'x');
+             return b;
+         }()},
+    };
+    for (const auto &c : cases) {
+        std::string dir = make_temp_dir();
+        if (c.bytes.empty())
+            write_bare_program(dir);
+        else
+            ASSERT_TRUE(write_bytes(dir + "/bare", c.bytes));
+        chmod((dir + "/bare").c_str(), 0755);
+        ProgramRun r = run_command(dir, headless(dir, "./bare /s /runfor 1"));
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.out, BANNER) << c.what;
+        EXPECT_EQ(r.err, "Cannot read the data appended to ./bare.\n") << c.what;
+        EXPECT_EQ(read_text(dir + "/PLAY.TXT"), "<missing>") << c.what;
+    }
+}
+
+// Started through PATH, argv[0] is a bare name: a file of that name in the current folder is not
+// the program, and its data must not be read in place of the program's own.
+TEST(Program, ReadsItsOwnFileNotOneNamedLikeItInTheCurrentFolder) {
+    std::string bin = make_temp_dir(), here = make_temp_dir();
+    Bytes program;
+    ASSERT_TRUE(read_bytes(SKALDO_PROGRAM, program));
+    ASSERT_TRUE(write_bytes(bin + "/skaldo", program));
+    chmod((bin + "/skaldo").c_str(), 0755);
+    // A program whose archive reads but holds a bad palette (its first chunk): a colour above 63.
+    Bytes stale = program;
+    const size_t n = stale.size();
+    const size_t payload =
+        stale[n - 12] | stale[n - 11] << 8 | stale[n - 10] << 16 | size_t{stale[n - 9]} << 24;
+    stale[n - 12 - payload + CHUNK_HEAD_SIZE] = 0xFF;
+    ASSERT_TRUE(write_bytes(here + "/skaldo", stale));
+    chmod((here + "/skaldo").c_str(), 0755);
+    ASSERT_EQ(run_command(here, headless(here, "./skaldo /s /runfor 0.1")).err, "bad data: pal\n");
+    ProgramRun r = run_command(here, headless(here, "PATH='" + bin + "':\"$PATH\" skaldo /s /runfor 0.1"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, BANNER + "Precalculating...\n" + FAREWELL);
 }
 
 TEST(Program, FindsTheArchiveInSkaldoExeBesideIt) {
@@ -117,6 +178,33 @@ TEST(Program, AFileThatCannotBeWrittenIsReportedAndFails) {
         ProgramRun r = run_command(dir, headless(dir, SKALDO_PROGRAM + std::string(c.options)));
         EXPECT_EQ(r.status, 1) << c.options;
         EXPECT_EQ(r.err, c.err);
+    }
+}
+
+// A full disk (here a file size limit, with the signal it raises ignored, so writes fail as they do
+// on a full disk): the report fails, and the file of an earlier run stays whole under its name.
+TEST(Program, AReportThatRunsOutOfSpaceLeavesTheEarlierFileWhole) {
+    const struct {
+        const char *file, *options;
+    } cases[] = {{"SHOT.PPM", " /shot 5"}, {"PLAY.TXT", " /s /runfor 0.05"}};
+    for (const auto &c : cases) {
+        std::string dir = make_temp_dir();
+        const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+        ASSERT_TRUE(write_bytes(dir + "/" + c.file, earlier));
+        // 100 KB: room for the program's other files, not for a 192,014-byte shot.
+        const std::string limit = std::string(c.file) == "PLAY.TXT" ? "0" : "100";
+        // The limit binds the program alone: its two streams reach their files through pipes.
+        const std::string limited = "bash -o pipefail -c \"{ { trap '' XFSZ; ulimit -f " + limit + "; " +
+                                    headless(dir, SKALDO_PROGRAM + std::string(c.options)) +
+                                    "; } 2>&1 1>&3 3>&- | cat >&2; } 3>&1 | cat\"";
+        ProgramRun r = run_command(dir, limited);
+        EXPECT_EQ(r.status, 1) << c.file;
+        EXPECT_EQ(r.err, "cannot write " + std::string(c.file) + "\n");
+        EXPECT_EQ(read_text(dir + "/" + c.file), "earlier") << c.file;
+        for (const auto &entry : std::filesystem::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == c.file || name[0] == '.') << "left behind: " << name;
+        }
     }
 }
 
