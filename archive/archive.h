@@ -16,9 +16,9 @@ struct ChunkEntry {
 };
 
 // Opens the archive at the end of the file at path and reads its directory. Returns false
-// (printing nothing) when the file cannot be read, has no trailer with the magic "Q9DATA",
-// claims a payload larger than the file, or holds no chunk. A successful call replaces any
-// archive opened before. Nothing here trusts the file: every offset is checked against its size.
+// (printing nothing) when the file is not a regular file or cannot be read, has no trailer with the magic
+// "Q9DATA", claims a payload larger than the file, or holds no chunk. A successful call replaces any archive
+// opened before. Nothing here trusts the file: every offset is checked against its size.
 bool archive_open(const char *path);
 
 // archive_open on size bytes in memory (fuzz targets and tests): the bytes must stay valid and

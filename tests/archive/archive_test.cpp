@@ -3,6 +3,7 @@
 #include "tests/support/fixtures.h"
 #include <gtest/gtest.h>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -56,6 +57,11 @@ TEST_F(ArchiveTest, RejectsWhatIsNoArchive) {
     }
     EXPECT_FALSE(archive_open((dir + "/no-such-file").c_str()));
     EXPECT_FALSE(archive_open(dir.c_str())) << "a directory";
+    // Opening a FIFO for reading would wait for a writer that never comes.
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(archive_open(fifo.c_str())) << "a FIFO";
+    EXPECT_FALSE(archive_open("/dev/zero")) << "a device";
 }
 
 TEST_F(ArchiveTest, ReadsTheDirectoryInOrderAndStopsAt32) {

@@ -271,7 +271,11 @@ TEST(Export, WrongInputGivesOneLineAndStatus1) {
         const char *error;
     };
     const Case cases[] = {
-        {"missing/out.mkv", "skaldo-export: cannot write missing/out.mkv: No such file or directory\n"},
+        {"missing/out.mp4", "skaldo-export: cannot write missing/out.mp4: No such file or directory\n"},
+        {"out.mkv", "skaldo-export: 'out.mkv' does not fit the MP4 video it would hold: name it .mp4 (or add "
+                    "--lossless for .mkv)\n"},
+        {"--lossless out.mp4",
+         "skaldo-export: 'out.mp4' does not fit the Matroska video it would hold: name it .mkv\n"},
         {". ", "skaldo-export: cannot write .: Is a directory\n"},
         {"--from abc out.mp4", "skaldo-export: --from needs demo seconds from 0 to 124.75, not 'abc'\n"},
         {"--to 125 out.mp4", "skaldo-export: --to needs demo seconds from 0 to 124.75, not '125'\n"},
@@ -292,8 +296,35 @@ TEST(Export, WrongInputGivesOneLineAndStatus1) {
     ProgramRun r = run_command(dir, std::string(SKALDO_EXPORT) + " --program /nonexistent out.mp4");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "skaldo-export: cannot read the data appended to /nonexistent\n");
+    // A FIFO would block the open until a writer came; timeout ends a hang as status 124.
+    ASSERT_EQ(run_command(dir, "mkfifo fifo").status, 0);
+    r = run_command(dir,
+                    "timeout 10 " + std::string(SKALDO_EXPORT) + " --program fifo --from 30 --to 30.1 o.mp4");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "skaldo-export: cannot read the data appended to fifo: not a regular file\n");
+    ASSERT_EQ(run_command(dir, "rm fifo").status, 0);
     // Nothing was left behind by any of them.
     EXPECT_EQ(run_command(dir, "ls").out, "");
+}
+
+// Failures while writing frames: one line of the exporter's own (no library's), and no folder left
+// behind that the run made and never wrote a frame into.
+TEST(Export, PngFailuresLeaveOneLineAndNoEmptyFolder) {
+    const std::string dir = make_temp_dir();
+    // A disk that is full after 1 KB: the first frame (about 20 KB) cannot be written.
+    ProgramRun r = run_command_with_file_limit(dir, export_command("--png full --from 21 --to 21.05"), 1);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "skaldo-export: cannot write full/frame_01260.png: File too large\n");
+    // Bad data found after the folder was made.
+    ASSERT_TRUE(write_bytes(dir + "/bad", program_with_bad_palette()));
+    r = run_command(dir, std::string(SKALDO_EXPORT) + " --program bad --png frames --from 21 --to 21.05");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "bad data: pal\n");
+    // A folder that was there before stays, empty or not.
+    ASSERT_EQ(run_command(dir, "mkdir kept").status, 0);
+    r = run_command(dir, std::string(SKALDO_EXPORT) + " --program bad --png kept --from 21 --to 21.05");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(run_command(dir, "ls").out, "bad\nkept\n");
 }
 
 } // namespace

@@ -1,5 +1,4 @@
 // The built program run headless: console lines, the play report, the archive fallback, the tools.
-#include "archive/archive.h"
 #include "tests/support/fixtures.h"
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -119,13 +118,7 @@ TEST(Program, ReadsItsOwnFileNotOneNamedLikeItInTheCurrentFolder) {
     ASSERT_TRUE(read_bytes(SKALDO_PROGRAM, program));
     ASSERT_TRUE(write_bytes(bin + "/skaldo", program));
     chmod((bin + "/skaldo").c_str(), 0755);
-    // A program whose archive reads but holds a bad palette (its first chunk): a colour above 63.
-    Bytes stale = program;
-    const size_t n = stale.size();
-    const size_t payload =
-        stale[n - 12] | stale[n - 11] << 8 | stale[n - 10] << 16 | size_t{stale[n - 9]} << 24;
-    stale[n - 12 - payload + CHUNK_HEAD_SIZE] = 0xFF;
-    ASSERT_TRUE(write_bytes(here + "/skaldo", stale));
+    ASSERT_TRUE(write_bytes(here + "/skaldo", program_with_bad_palette()));
     chmod((here + "/skaldo").c_str(), 0755);
     ASSERT_EQ(run_command(here, headless(here, "./skaldo /s /runfor 0.1")).err, "bad data: pal\n");
     ProgramRun r = run_command(here, headless(here, "PATH='" + bin + "':\"$PATH\" skaldo /s /runfor 0.1"));
@@ -184,20 +177,17 @@ TEST(Program, AFileThatCannotBeWrittenIsReportedAndFails) {
 // A full disk (here a file size limit, with the signal it raises ignored, so writes fail as they do
 // on a full disk): the report fails, and the file of an earlier run stays whole under its name.
 TEST(Program, AReportThatRunsOutOfSpaceLeavesTheEarlierFileWhole) {
+    // 100 KB holds no 192,014-byte shot; the one-line report gets no room at all.
     const struct {
         const char *file, *options;
-    } cases[] = {{"SHOT.PPM", " /shot 5"}, {"PLAY.TXT", " /s /runfor 0.05"}};
+        int kilobytes;
+    } cases[] = {{"SHOT.PPM", " /shot 5", 100}, {"PLAY.TXT", " /s /runfor 0.05", 0}};
     for (const auto &c : cases) {
         std::string dir = make_temp_dir();
         const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
         ASSERT_TRUE(write_bytes(dir + "/" + c.file, earlier));
-        // 100 KB: room for the program's other files, not for a 192,014-byte shot.
-        const std::string limit = std::string(c.file) == "PLAY.TXT" ? "0" : "100";
-        // The limit binds the program alone: its two streams reach their files through pipes.
-        const std::string limited = "bash -o pipefail -c \"{ { trap '' XFSZ; ulimit -f " + limit + "; " +
-                                    headless(dir, SKALDO_PROGRAM + std::string(c.options)) +
-                                    "; } 2>&1 1>&3 3>&- | cat >&2; } 3>&1 | cat\"";
-        ProgramRun r = run_command(dir, limited);
+        ProgramRun r = run_command_with_file_limit(
+            dir, headless(dir, SKALDO_PROGRAM + std::string(c.options)), c.kilobytes);
         EXPECT_EQ(r.status, 1) << c.file;
         EXPECT_EQ(r.err, "cannot write " + std::string(c.file) + "\n");
         EXPECT_EQ(read_text(dir + "/" + c.file), "earlier") << c.file;

@@ -86,3 +86,18 @@ ProgramRun run_command(const std::string &dir, const std::string &command) {
     r.err = slurp(dir + "/.stderr");
     return r;
 }
+
+ProgramRun run_command_with_file_limit(const std::string &dir, const std::string &command, int kilobytes) {
+    return run_command(dir, "bash -o pipefail -c \"{ { trap '' XFSZ; ulimit -f " + std::to_string(kilobytes) +
+                                "; " + command + "; } 2>&1 1>&3 3>&- | cat >&2; } 3>&1 | cat\"");
+}
+
+Bytes program_with_bad_palette() {
+    Bytes program;
+    if (!read_bytes(SKALDO_PROGRAM, program) || program.size() < 1000) return program;
+    const size_t n = program.size();
+    const size_t payload = program[n - 12] | program[n - 11] << 8 | program[n - 10] << 16 |
+                           static_cast<size_t>(program[n - 9]) << 24;
+    program[n - 12 - payload + 20] = 0xFF;
+    return program;
+}

@@ -27,3 +27,12 @@ struct ProgramRun {
 
 // Runs command in directory dir with a shell, capturing both streams.
 ProgramRun run_command(const std::string &dir, const std::string &command);
+
+// run_command with the files the command writes limited to kilobytes each (as on a disk that is
+// full after that many), the signal such a write raises ignored so that it fails as on a full
+// disk. Only the command is limited: its streams reach .stdout and .stderr through pipes.
+ProgramRun run_command_with_file_limit(const std::string &dir, const std::string &command, int kilobytes);
+
+// The built program whose archive reads but holds a bad palette: its first chunk ("pal") begins
+// with a colour above the DAC's 63.
+Bytes program_with_bad_palette();

@@ -71,6 +71,7 @@ void make_directory(const std::string &dir) {
         return;
     }
     if (mkdir(dir.c_str(), 0777) != 0) fail("cannot create " + dir + ": " + std::strerror(errno));
+    output_directory_made(dir);
 }
 
 void write_png_frame(const std::string &dir, int32_t n, const uint8_t *frame, const uint8_t *palette) {
@@ -96,6 +97,10 @@ int main(int argc, char **argv) {
         return 0;
     }
     const std::string program = o.program.empty() ? default_program(argc > 0 ? argv[0] : nullptr) : o.program;
+    // Anything but a regular file (a FIFO would block the open for ever) is refused by name.
+    struct stat program_stat;
+    if (stat(program.c_str(), &program_stat) == 0 && !S_ISREG(program_stat.st_mode))
+        fail("cannot read the data appended to " + program + ": not a regular file");
     if (!archive_open(program.c_str())) fail("cannot read the data appended to " + program);
 
     const int32_t first = first_frame_at(o.from);

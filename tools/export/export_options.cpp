@@ -1,10 +1,12 @@
 // The exporter's command line, checked argument by argument.
 #include "tools/export/export_options.h"
 #include "tools/export/export_frames.h"
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 const char EXPORT_USAGE[] =
     "usage: skaldo-export [options] OUTPUT.mp4\n"
@@ -100,6 +102,17 @@ std::string parse_export_options(int argc, const char *const *argv, ExportOption
     if (!png && !output_given) return "no output file given (try --help)";
     if (o.output.empty()) return "the output name is empty";
     o.format = png ? ExportFormat::PNG : lossless ? ExportFormat::LOSSLESS : ExportFormat::MP4;
+    // A player trusts the name: a Matroska file called .mp4 (or the reverse) plays nowhere or
+    // wrongly. A name without an extension claims no container.
+    if (o.format != ExportFormat::PNG) {
+        std::string extension = std::filesystem::path(o.output).extension().string();
+        for (char &c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (o.format == ExportFormat::MP4 && !extension.empty() && extension != ".mp4")
+            return "'" + o.output +
+                   "' does not fit the MP4 video it would hold: name it .mp4 (or add --lossless for .mkv)";
+        if (o.format == ExportFormat::LOSSLESS && !extension.empty() && extension != ".mkv")
+            return "'" + o.output + "' does not fit the Matroska video it would hold: name it .mkv";
+    }
     const int32_t first = first_frame_at(o.from);
     const int32_t end = to_given ? first_frame_at(o.to) : show_frame_count();
     if (end <= first) {

@@ -11,9 +11,12 @@
 
 namespace {
 
-// The pending file's path, in a fixed buffer so that a signal handler may read it safely.
+// The pending file's path, and the directory this run made and has not yet written a frame
+// into, in fixed buffers so that a signal handler may read them safely.
 char pending[4096];
 volatile sig_atomic_t have_pending = 0;
+char made_directory[4096];
+volatile sig_atomic_t have_made_directory = 0;
 
 void remove_pending() {
     if (have_pending) {
@@ -22,14 +25,24 @@ void remove_pending() {
     }
 }
 
-void on_signal(int sig) {
+// A failure takes back everything unfinished: the pending file, and the directory made for
+// frames that never came (rmdir only removes it while it is empty).
+void abandon() {
     remove_pending();
+    if (have_made_directory) {
+        have_made_directory = 0;
+        rmdir(made_directory);
+    }
+}
+
+void on_signal(int sig) {
+    abandon();
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
 
 void on_fatal(const char *line) {
-    remove_pending();
+    abandon();
     std::fprintf(stderr, "%s\n", line);
     std::exit(1);
 }
@@ -37,7 +50,7 @@ void on_fatal(const char *line) {
 } // namespace
 
 std::string output_begin(const std::string &final_path, std::string *error) {
-    output_discard();
+    remove_pending();
     // A directory of that name would only refuse the rename at the very end.
     struct stat st;
     if (stat(final_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -75,11 +88,19 @@ bool output_commit(const std::string &final_path, std::string *error) {
         return false;
     }
     have_pending = 0;
+    have_made_directory = 0; // it holds a finished file now: it stays
     return true;
 }
 
 void output_discard() {
-    remove_pending();
+    abandon();
+}
+
+bool output_directory_made(const std::string &dir) {
+    if (dir.size() >= sizeof made_directory) return false;
+    std::memcpy(made_directory, dir.c_str(), dir.size() + 1);
+    have_made_directory = 1;
+    return true;
 }
 
 void output_guard_install() {

@@ -10,9 +10,18 @@
 
 namespace {
 
+// libpng's own handlers print "libpng error: ..." and warnings on stderr; the exporter says what
+// failed in its one line, so these keep quiet, remember the message and jump back.
+void on_png_error(png_structp png, png_const_charp message) {
+    auto *failure = static_cast<std::string *>(png_get_error_ptr(png));
+    if (failure) *failure = message;
+    png_longjmp(png, 1);
+}
+void on_png_warning(png_structp, png_const_charp) {}
+
 // libpng reports its errors by longjmp; this frame holds nothing that needs destroying.
-bool write_png(FILE *f, const uint8_t *frame, const png_color *colours) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+bool write_png(FILE *f, const uint8_t *frame, const png_color *colours, std::string *failure) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, on_png_error, on_png_warning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     if (!info || setjmp(png_jmpbuf(png))) {
@@ -49,7 +58,9 @@ bool png_write_frame(const char *path, const uint8_t *frame, const uint8_t *pale
         *reason = std::strerror(errno);
         return false;
     }
-    bool ok = write_png(f, frame, colours);
+    std::string failure;
+    errno = 0;
+    bool ok = write_png(f, frame, colours, &failure);
     int code = ok ? 0 : errno;
     if (std::fflush(f) != 0 || std::ferror(f)) {
         ok = false;
@@ -59,6 +70,6 @@ bool png_write_frame(const char *path, const uint8_t *frame, const uint8_t *pale
         ok = false;
         code = errno;
     }
-    if (!ok) *reason = code ? std::strerror(code) : "write failed";
+    if (!ok) *reason = code ? std::strerror(code) : failure.empty() ? "write failed" : failure;
     return ok;
 }
