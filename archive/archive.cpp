@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -84,8 +84,8 @@ bool archive_open_stream(FILE *f) {
 bool archive_open(const char *path) {
     // Only a regular file has an end to read the trailer from; opening a FIFO would wait for a
     // writer forever, and a device could be endless.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return false;
+    struct stat st;
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     return archive_open_stream(std::fopen(path, "rb"));
 }
 
