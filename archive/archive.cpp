@@ -1,5 +1,6 @@
 // The archive appended to the program: trailer, directory, loads and partial reads.
 #include "archive/archive.h"
+#include "archive/archive_stream.h"
 #include "archive/chunk_bytes.h"
 #include "archive/fatal.h"
 #include <cstdio>
@@ -33,9 +34,6 @@ int64_t bytes_in_file(const ChunkEntry &e) {
 
 } // namespace
 
-namespace {
-
-// Reads the directory of the archive at the end of f; takes f over (closes it on failure).
 bool archive_open_stream(FILE *f) {
     if (!f) return false;
     int64_t size = -1;
@@ -78,16 +76,8 @@ bool archive_open_stream(FILE *f) {
     return true;
 }
 
-} // namespace
-
 bool archive_open(const char *path) {
     return archive_open_stream(std::fopen(path, "rb"));
-}
-
-bool archive_open_buffer(const uint8_t *data, size_t size) {
-    if (!data || size == 0) return false;
-    // A read-only stream over the caller's bytes: every later read goes through the same code.
-    return archive_open_stream(fmemopen(const_cast<uint8_t *>(data), size, "rb"));
 }
 
 void archive_close() {
