@@ -2,7 +2,7 @@
 # Debian ships inside its Emscripten package (nothing of musl is kept in this tree). The Windows
 # program links it ahead of the C runtime, so that its transcendental functions are these on every
 # Windows, as in the browser build; the native build links it into a second run of the recorded
-# show, which proves that these functions draw the same frames as glibc's.
+# show, which shows that on every recorded frame these functions draw what glibc's do.
 set(SKALDO_MUSL_DIR /usr/share/emscripten/system/lib/libc/musl CACHE PATH
     "musl's sources (Debian's emscripten package)")
 # SKALDO_MUSL_FOUND tells whether the sources are there; without them no library is made.
@@ -12,6 +12,7 @@ if(NOT EXISTS ${SKALDO_MUSL_DIR}/src/math/sin.c)
 endif()
 set(SKALDO_MUSL_FOUND ON)
 enable_language(C)
+set(CMAKE_C_FLAGS_RELEASE "-O2")
 
 # The functions the show calls whose results are not exact by definition (GCC turns a sin and a
 # cos of one angle into sincos), then the kernels and tables they use. floor, fmod, sqrt, lround,

@@ -52,7 +52,9 @@ target_compile_definitions(skaldo_exe PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_ME
 # exp, log and pow are linked to them before the C runtime's libraries are searched. The link map
 # records where every function came from (the Windows test reads it).
 target_link_libraries(skaldo_exe PRIVATE skaldo_core skaldo_musl_maths winmm dwmapi)
-target_link_options(skaldo_exe PRIVATE -static -s -Wl,-Map=${CMAKE_BINARY_DIR}/skaldo_exe.map)
+# No link time in the file's header: the same sources give the same bytes.
+target_link_options(skaldo_exe PRIVATE -static -s -Wl,--no-insert-timestamp
+  -Wl,-Map=${CMAKE_BINARY_DIR}/skaldo_exe.map)
 
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/skaldo.exe
