@@ -5,10 +5,15 @@
 
 namespace {
 
-// A standard handle the C runtime can write to: a console, a file or a pipe it was given.
-bool handle_usable(DWORD which) {
+// What a standard handle leads to: a file, a pipe, a character device (a console, NUL), or
+// FILE_TYPE_UNKNOWN when there is none.
+DWORD handle_type(DWORD which) {
     HANDLE h = GetStdHandle(which);
-    return h != nullptr && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN;
+    return h == nullptr || h == INVALID_HANDLE_VALUE ? FILE_TYPE_UNKNOWN : GetFileType(h);
+}
+
+bool file_or_pipe(DWORD type) {
+    return type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE;
 }
 
 // The narrow form of a wide path in the C runtime's code page (the one fopen reads), or false
@@ -25,15 +30,16 @@ bool narrow_path(const wchar_t *wide, char *out, int out_size) {
 } // namespace
 
 void platform_connect_console() {
-    // Streams redirected to a file or a pipe (skaldo.exe > out.txt) already work, console or not,
-    // and keep their target. Only streams without a target are sent to the console of the program
-    // that started this one (cmd, PowerShell); started from Explorer there is none, and the
-    // program stays without a console window.
-    const bool out = handle_usable(STD_OUTPUT_HANDLE), err = handle_usable(STD_ERROR_HANDLE);
-    if (out && err) return;
+    // Streams redirected to a file or a pipe (skaldo.exe > out.txt) work without a console and keep
+    // their target. Otherwise the program attaches to the console of the program that started it
+    // (cmd, PowerShell): a console handle it was given works from then on, and a stream without
+    // any handle is opened on that console. Started from Explorer there is no such console, and
+    // the program stays without one.
+    const DWORD out = handle_type(STD_OUTPUT_HANDLE), err = handle_type(STD_ERROR_HANDLE);
+    if (file_or_pipe(out) && file_or_pipe(err)) return;
     if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
-    if (!out) std::freopen("CONOUT$", "w", stdout);
-    if (!err) std::freopen("CONOUT$", "w", stderr);
+    if (out == FILE_TYPE_UNKNOWN) std::freopen("CONOUT$", "w", stdout);
+    if (err == FILE_TYPE_UNKNOWN) std::freopen("CONOUT$", "w", stderr);
 }
 
 const char *platform_program_file() {
