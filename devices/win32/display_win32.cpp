@@ -331,10 +331,10 @@ bool open_window() {
         SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left + w - client.right,
                      outer.bottom - outer.top + h - client.bottom,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    if (start_fullscreen) set_fullscreen(true);
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
     SetForegroundWindow(window);
+    if (start_fullscreen) set_fullscreen(true);
     read_refresh_period();
     BOOL enabled = FALSE;
     composition = SUCCEEDED(DwmIsCompositionEnabled(&enabled)) && enabled;
@@ -395,7 +395,7 @@ const DisplayBackend *platform_display_backend(bool fullscreen_at_start) {
     instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof wc;
-    wc.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
+    wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = window_procedure;
     wc.hInstance = instance;
     wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(ICON_RESOURCE));
