@@ -9,7 +9,7 @@ FUZZ_CPU ?=
 FUZZ_TARGETS ?=
 WEB_PORT ?= 8000
 
-.PHONY: all deps configure run test test-asan test-web web serve-web bench fuzz soak clean
+.PHONY: all deps configure run test test-asan test-web web serve-web windows test-windows dist bench fuzz soak clean
 
 all: configure
 	cmake --build --preset $(PRESET)
@@ -27,6 +27,7 @@ test: all
 	ctest --preset $(PRESET) -j2
 	$(MAKE) test-asan
 	$(MAKE) test-web
+	$(MAKE) test-windows
 
 test-asan: deps
 	@test -f build-asan/build.ninja || cmake --preset asan
@@ -56,6 +57,32 @@ test-web:
 	  echo "Browser test skipped: emscripten or Chromium is not installed (scripts/install-deps web)"; \
 	fi
 
+# The Windows program, build-windows/skaldo.exe: cross-compiled with mingw-w64, its archive and icon
+# baked by this preset's native build (the baker is a build tool: it runs here).
+windows:
+	@scripts/install-deps windows
+	@test -f $(BUILD)/build.ninja || cmake --preset $(PRESET)
+	cmake --build --preset $(PRESET) --target skaldo_program skaldo_icon
+	@grep -qx 'SKALDO_NATIVE_DIR:PATH=$(CURDIR)/$(BUILD)' build-windows/CMakeCache.txt 2> /dev/null || \
+	  cmake --preset windows -DSKALDO_NATIVE_DIR=$(CURDIR)/$(BUILD)
+	cmake --build --preset windows
+
+# The Windows program under Wine against the native program, when both are installed
+# (scripts/install-deps windows).
+test-windows:
+	@if command -v x86_64-w64-mingw32-g++-posix > /dev/null && command -v wine > /dev/null && \
+	    command -v xvfb-run > /dev/null && test -f /usr/share/emscripten/system/lib/libc/musl/src/math/sin.c; then \
+	  $(MAKE) windows && tests/windows/wine_test.py build-windows $(BUILD)/skaldo; \
+	else \
+	  echo "Windows test skipped: mingw-w64, Wine or Emscripten is not installed (scripts/install-deps windows)"; \
+	fi
+
+# The release: dist/skaldorine-invitation-VERSION.zip with the Windows program, the Linux program,
+# the web folder and a text about them; the same commit gives the same bytes.
+dist: all web windows
+	@scripts/install-deps dist
+	scripts/make-dist $(BUILD) build-web build-windows dist
+
 bench: all
 	@test -f build-bench/build.ninja || cmake --preset bench
 	cmake --build --preset bench
@@ -73,4 +100,4 @@ soak: all
 	./$(BUILD)/skaldo_soak 100
 
 clean:
-	rm -rf build build-ci build-asan build-bench build-fuzz build-web
+	rm -rf build build-ci build-asan build-bench build-fuzz build-web build-windows dist

@@ -1,5 +1,6 @@
 // The archive appended to the program: trailer, directory, loads and partial reads.
 #include "archive/archive.h"
+#include "archive/archive_stream.h"
 #include "archive/chunk_bytes.h"
 #include "archive/fatal.h"
 #include <cstdio>
@@ -34,9 +35,6 @@ int64_t bytes_in_file(const ChunkEntry &e) {
 
 } // namespace
 
-namespace {
-
-// Reads the directory of the archive at the end of f; takes f over (closes it on failure).
 bool archive_open_stream(FILE *f) {
     if (!f) return false;
     int64_t size = -1;
@@ -79,20 +77,12 @@ bool archive_open_stream(FILE *f) {
     return true;
 }
 
-} // namespace
-
 bool archive_open(const char *path) {
     // Only a regular file has an end to read the trailer from; opening a FIFO would wait for a
     // writer forever, and a device could be endless.
     struct stat st;
     if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     return archive_open_stream(std::fopen(path, "rb"));
-}
-
-bool archive_open_buffer(const uint8_t *data, size_t size) {
-    if (!data || size == 0) return false;
-    // A read-only stream over the caller's bytes: every later read goes through the same code.
-    return archive_open_stream(fmemopen(const_cast<uint8_t *>(data), size, "rb"));
 }
 
 void archive_close() {

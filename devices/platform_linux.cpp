@@ -2,6 +2,9 @@
 #include "devices/platform.h"
 #include <unistd.h>
 
+// A terminal program: its streams are the terminal's already.
+void platform_connect_console() {}
+
 const char *platform_program_file() {
     // The kernel's link to the executable: right however the program was started (through PATH,
     // a relative path, a symbolic link), and openable even after the file was renamed.

@@ -1,9 +1,9 @@
 // Start-up, precalculation, the demo loop with its clock, laps, pause and keys, and shut-down.
 #include "shell/demo.h"
 #include "archive/archive.h"
-#include "archive/chunk_bytes.h"
 #include "devices/display.h"
 #include "devices/sound.h"
+#include "pipeline/emblem.h"
 #include "pipeline/quantizer.h"
 #include "pipeline/timeline.h"
 #include "pipeline/titles.h"
@@ -82,20 +82,11 @@ bool write_play_report(const PlayStatistics &st, bool sound_on) {
     return write_report_file("PLAY.TXT", line, static_cast<size_t>(n));
 }
 
-// The window carries the last title image (the emblem) as its icon; its word 0 is transparent.
+// The window carries the emblem as its icon.
 void set_window_icon_from_titles() {
-    int32_t count = 0;
-    const TitleImage *images = title_images(&count);
-    if (count == 0) return;
-    const TitleImage &m = images[count - 1];
-    if (m.width <= 0 || m.height <= 0) return;
-    std::vector<uint32_t> argb(static_cast<size_t>(m.width) * static_cast<size_t>(m.height));
-    for (size_t i = 0; i < argb.size(); ++i) {
-        const PackedPixel p = get_u32(m.pixels + 4 * i);
-        const uint32_t r = p & 0xFF, g = (p >> 10) & 0xFF, b = (p >> 20) & 0xFF;
-        argb[i] = p == 0 ? 0 : 0xFF000000u | r << 16 | g << 8 | b;
-    }
-    set_window_icon(argb.data(), m.width, m.height);
+    int32_t width = 0, height = 0;
+    const std::vector<uint32_t> argb = title_emblem_argb(&width, &height);
+    if (!argb.empty()) set_window_icon(argb.data(), width, height);
 }
 
 // The show between its frames. It lives outside any stack frame: where the platform owns the frame

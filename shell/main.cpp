@@ -4,6 +4,7 @@
 #include <cstdio>
 
 int main(int argc, char **argv) {
+    platform_connect_console();
     const Options o = parse_options(argc, argv);
     // Help opens nothing: no window, no audio.
     if (o.help) return skaldo_main(argc, argv, nullptr);

@@ -1,12 +1,12 @@
 // The measurement tools: a screenshot of any demo time, per-entry timings and frame rates.
 #include "shell/tools.h"
 #include "devices/display.h"
+#include "devices/files.h"
 #include "pipeline/quantizer.h"
 #include "pipeline/timeline.h"
 #include "shell/demo.h"
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <random>
 #include <string>
 
@@ -58,9 +58,8 @@ bool write_report_file(const char *name, const void *bytes, size_t count) {
     FILE *f = std::fopen(temp, "wb");
     bool ok = f && std::fwrite(bytes, 1, count, f) == count;
     if (f && std::fclose(f) != 0) ok = false;
-    std::error_code error;
-    if (ok) std::filesystem::rename(temp, name, error); // replaces an older file on every platform
-    if (!ok || error) {
+    if (ok) ok = replace_file(temp, name);
+    if (!ok) {
         if (f) std::remove(temp);
         std::fprintf(stderr, "cannot write %s\n", name);
         return false;

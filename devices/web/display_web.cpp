@@ -119,3 +119,6 @@ const DisplayBackend *platform_display_backend(bool) {
 const char *platform_program_file() {
     return nullptr;
 }
+
+// The page's console is the browser's: the streams reach it already.
+void platform_connect_console() {}

@@ -1,7 +1,10 @@
-// The build-time baker: writes the archive, or appends an archive to the program.
+// The build-time baker: writes the archive, appends it to the program, or makes the program's icon.
 #include "tools/bake/bake.h"
 #include "archive/archive.h"
+#include "pipeline/emblem.h"
 #include "pipeline/quantizer.h"
+#include "pipeline/titles.h"
+#include "tools/bake/icon.h"
 #include "tools/bake/palettes/palettes.h"
 #include <cstdio>
 #include <cstdlib>
@@ -104,13 +107,27 @@ static int extract(const char *archive_path, const char *name, const char *out_p
     return 0;
 }
 
+// Writes the icon file of the emblem that an archive's title images end with: the picture the
+// window shows as its icon, for a platform that takes the icon from the program's file.
+static int make_icon(const char *archive_path, const char *out_path) {
+    if (!archive_open(archive_path)) bake_fail("no archive in", archive_path);
+    load_title_assets();
+    int32_t width = 0, height = 0;
+    const std::vector<uint32_t> emblem = title_emblem_argb(&width, &height);
+    if (emblem.empty()) bake_fail("no title image in", archive_path);
+    if (!write_file(out_path, icon_file(emblem.data(), width, height))) bake_fail("cannot write", out_path);
+    archive_close();
+    return 0;
+}
+
 int main(int argc, char **argv) {
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "archive") == 0)
         return bake_archive(argv[2], argc == 4 ? argv[3] : nullptr);
     if (argc == 5 && std::strcmp(argv[1], "join") == 0) return join(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], "chunk") == 0) return extract(argv[2], argv[3], argv[4]);
+    if (argc == 4 && std::strcmp(argv[1], "icon") == 0) return make_icon(argv[2], argv[3]);
     std::fprintf(stderr,
                  "usage: skaldo_bake archive OUT [PALETTE_REPORT] | skaldo_bake join PROGRAM ARCHIVE OUT | "
-                 "skaldo_bake chunk ARCHIVE NAME OUT\n");
+                 "skaldo_bake chunk ARCHIVE NAME OUT | skaldo_bake icon ARCHIVE OUT.ico\n");
     return 2;
 }

@@ -1,0 +1,19 @@
+# Cross-compiling for 64-bit Windows with Debian's mingw-w64 (gcc 12). The posix flavour of the
+# compilers: its C++ threads run on winpthreads, which the program links statically.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(MINGW_PREFIX x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER ${MINGW_PREFIX}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# ccache wraps the native compilers through PATH; the posix names are not wrapped there.
+find_program(SKALDO_CCACHE ccache)
+if(SKALDO_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${SKALDO_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${SKALDO_CCACHE})
+endif()
