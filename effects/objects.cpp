@@ -2,6 +2,7 @@
 #include "effects/objects_internal.h"
 #include "archive/chunk_reader.h"
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +18,6 @@ constexpr int32_t OBJECTS_MAP_SIZE = 128;
 constexpr int32_t OBJECTS_BG_SIZE = 256;
 constexpr int32_t OBJECTS_BG_BYTES = OBJECTS_BG_SIZE * OBJECTS_BG_SIZE;
 constexpr int32_t OBJECTS_FARTHEST = 2147483647;
-constexpr double OBJECTS_PI = 3.141592653589793;
 // 2^23 / 3: 128 map cells span three normal units, in 16.16 fixed point.
 constexpr double OBJECTS_MAP_SCALE = 2796202.6666666665;
 
@@ -52,12 +52,12 @@ static_assert(sizeof(objects_background) == 256000);
 
 void objects_build_tables() {
     for (int32_t i = 0; i < OBJECTS_LONGITUDES; ++i) {
-        double theta = i / 40.0 * OBJECTS_PI * 2.0;
+        double theta = i / 40.0 * std::numbers::pi * 2.0;
         objects_longitude_table[i] = {std::sin(theta), std::cos(theta), std::sin(3.0 * theta),
                                       std::cos(3.0 * theta)};
     }
     for (int32_t j = 0; j < OBJECTS_LATITUDES; ++j) {
-        double phi = j / 22.0 * OBJECTS_PI;
+        double phi = j / 22.0 * std::numbers::pi;
         objects_latitude_table[j] = {std::sin(phi),       std::cos(phi),       std::sin(2.0 * phi),
                                      std::cos(2.0 * phi), std::sin(5.0 * phi), std::cos(5.0 * phi)};
     }

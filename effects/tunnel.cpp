@@ -2,11 +2,11 @@
 #include "effects/tunnel_internal.h"
 #include "archive/chunk_reader.h"
 #include <cmath>
+#include <numbers>
 #include <cstring>
 
 namespace {
 
-constexpr double TUNNEL_TWO_PI = 6.283185307179586;
 constexpr int32_t TUNNEL_FOG_LEVELS = 17;
 constexpr int32_t TUNNEL_TRAILS = 3;
 constexpr int32_t TUNNEL_TRAIL_LIGHTS = 16;
@@ -47,8 +47,8 @@ void tunnel_build_screen_tables() {
             double r = std::sqrt(X * X + Y * Y) + 0.001;
             double z = 0.3 / r;
             uint32_t row = tunnel_half(std::fmod(z * 256 * 1.2, 256) * 256);
-            uint32_t column =
-                tunnel_half(std::fmod((angle / TUNNEL_TWO_PI + z * 1.2 * 0.08) * 512 + 4096, 256) * 256);
+            uint32_t column = tunnel_half(
+                std::fmod((angle / (2 * std::numbers::pi) + z * 1.2 * 0.08) * 512 + 4096, 256) * 256);
             tunnel_map[i] = (row << 16) + column;
             uint32_t row_step = tunnel_half(std::fmod(z * 0.03 * 256 * 1.2, 256) * 256);
             // Not reduced first: only the centre pixel's step passes 16 bits, and it keeps its low 16.

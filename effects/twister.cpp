@@ -1,10 +1,10 @@
 // Twister: a square bar seen from the side, turned and swayed from row to row, drawn as shaded spans.
 #include "effects/twister_internal.h"
 #include <cmath>
+#include <numbers>
 
 namespace {
 
-constexpr double TWISTER_PI = 3.141592653589793;
 constexpr int32_t TWISTER_FACES = 4;
 constexpr int32_t TWISTER_SHADES = 32;
 constexpr int32_t TWISTER_BACKGROUND = 128;
@@ -73,7 +73,8 @@ void twister_render(double t, PackedPixel *dst) {
         double theta = t + 2.4 * std::sin(0.7 * t + 0.012 * y);
         double cx = 160 + 32 * std::sin(1.1 * t + 0.02 * y);
         double edge[TWISTER_FACES];
-        for (int32_t k = 0; k < TWISTER_FACES; ++k) edge[k] = cx + 35 * std::sin(theta + k * TWISTER_PI / 2);
+        for (int32_t k = 0; k < TWISTER_FACES; ++k)
+            edge[k] = cx + 35 * std::sin(theta + k * std::numbers::pi / 2);
         for (int32_t k = 0; k < TWISTER_FACES; ++k) {
             double x1 = edge[k], x2 = edge[(k + 1) % TWISTER_FACES];
             if (x2 > x1) twister_draw_face(row, k, x1, x2);

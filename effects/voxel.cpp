@@ -1,6 +1,7 @@
 // Voxel: a camera flight over a height field made of two skewed height profiles, ray cast per column.
 #include "effects/voxel_internal.h"
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -176,7 +177,7 @@ void voxel_cast_column(int32_t x, uint32_t u, uint32_t v, uint32_t du, uint32_t 
 void voxel_precalc() {
     voxel_load_chunk();
     for (int32_t i = 0; i < VOXEL_SINE_SIZE; ++i)
-        voxel_sine[i] = static_cast<int32_t>(256.0 * std::sin(2.0 * 3.141592653589793 * i / 1024.0));
+        voxel_sine[i] = static_cast<int32_t>(256.0 * std::sin(2.0 * std::numbers::pi * i / 1024.0));
     voxel_build_profiles();
     voxel_build_palette();
     voxel_step_counter = -1;

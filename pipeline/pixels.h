@@ -56,6 +56,11 @@ inline PackedPixel pack_rgb(double red, double green, double blue) {
     return pack_lanes(lane(red), lane(green), lane(blue));
 }
 
+// One of 8192 steps round a circle as the effects' angle tables have it: 2 pi / 8192 cut short to
+// 0.000766990234375 (the double nearest 2 pi / 8192 is 0.00076699039394282...); their pictures
+// rest on the cut value.
+constexpr double CIRCLE_STEP_8192 = 0.000766990234375;
+
 // 4096 * exp(-i * 4.8 / 256) rounded, i = 0..256 (12-bit factors).
 extern int32_t falloff_table[257];
 // atan(j / 1024) in single precision, j = 0..1024.

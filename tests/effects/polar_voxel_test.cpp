@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -182,7 +183,7 @@ Layer reference_render(double t) {
     };
     auto H = [&](int64_t p) { return polarvoxel_height(wrap(p), f.weight_bump, f.weight_map); };
     for (int32_t a = 0; a < POLAR_ANGLES; ++a) {
-        const double phi = a * 0.00390625 * 3.141592653589793 * 2 + f.heading;
+        const double phi = a * 0.00390625 * std::numbers::pi * 2 + f.heading;
         int64_t dV = round_to_int(f.step_length * 0.25 * 65536 * std::sin(phi));
         int64_t dU = round_to_int(f.step_length * 0.25 * 65536 * std::cos(phi));
         int64_t U = round_to_int(f.camera_u * 65536), V = round_to_int(f.camera_v * 65536);
