@@ -321,7 +321,7 @@ void glenz_render(double t, uint8_t *image, PackedPixel *palette) {
     if (key.scale_x > 4) glenz_draw_first(key, image, work);
     if (key.step > 800 && key.grow > 4) glenz_draw_second(key, image);
     for (int32_t i = 0; i < 256; ++i)
-        palette[i] = pack_lanes(work[i][0] * 255u / 63u, work[i][1] * 255u / 63u, work[i][2] * 255u / 63u);
+        palette[i] = pack_lanes(dac_expand(work[i][0]), dac_expand(work[i][1]), dac_expand(work[i][2]));
 }
 
 extern const Effect glenz_effect = {EffectKind::GLENZ,

@@ -31,9 +31,9 @@ void twister_build_palette() {
         dac[TWISTER_BACKGROUND + i][2] = i / 4;
     }
     for (int32_t e = 0; e < 256; ++e)
-        twister_palette[e] = pack_lanes(static_cast<uint32_t>(dac[e][0]) * 255 / 63,
-                                        static_cast<uint32_t>(dac[e][1]) * 255 / 63,
-                                        static_cast<uint32_t>(dac[e][2]) * 255 / 63);
+        twister_palette[e] = pack_lanes(dac_expand(static_cast<uint32_t>(dac[e][0])),
+                                        dac_expand(static_cast<uint32_t>(dac[e][1])),
+                                        dac_expand(static_cast<uint32_t>(dac[e][2])));
     twister_palette_built = true;
 }
 

@@ -102,7 +102,7 @@ void voxel_build_palette() {
         }
     rgb[0][0] = rgb[0][1] = rgb[0][2] = 0;
     for (int32_t e = 0; e < 256; ++e)
-        voxel_palette[e] = pack_lanes(rgb[e][0] * 255u / 63u, rgb[e][1] * 255u / 63u, rgb[e][2] * 255u / 63u);
+        voxel_palette[e] = pack_lanes(dac_expand(rgb[e][0]), dac_expand(rgb[e][1]), dac_expand(rgb[e][2]));
 }
 
 // Brings the camera to n + 1 steps from the origin, replaying from step 0 when n lies behind it.

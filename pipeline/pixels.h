@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
-#include "devices/display.h"
+#include "devices/screen.h"
 
 // Three 10-bit lanes: red bits 0-9, green 10-19, blue 20-29. A clean pixel has every lane in
 // 0..255, so two clean pixels add as plain integers without carrying into the next lane.

@@ -1,7 +1,7 @@
 // The layers' sum dithered to 15 bits and mapped through the scene's inverse colour table.
 #pragma once
 #include <cstdint>
-#include "devices/display.h"
+#include "devices/screen.h"
 
 constexpr int SCENE_PALETTE_BYTES = 768;
 constexpr int INVERSE_TABLE_BYTES = 32768;

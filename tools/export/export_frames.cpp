@@ -71,5 +71,5 @@ void read_soundtrack(int64_t begin, int32_t count, uint8_t *out) {
 }
 
 void expand_palette(const uint8_t *palette6, uint8_t *rgb8) {
-    for (int i = 0; i < PALETTE_BYTES; ++i) rgb8[i] = static_cast<uint8_t>(palette6[i] * 255u / 63u);
+    for (int i = 0; i < PALETTE_BYTES; ++i) rgb8[i] = static_cast<uint8_t>(dac_expand(palette6[i]));
 }
