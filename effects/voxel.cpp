@@ -18,6 +18,31 @@ constexpr int32_t VOXEL_VIEW_TOP = 60;     // first cast row shown
 constexpr int32_t VOXEL_VIEW_ROWS = 140;   // cast rows shown
 constexpr int32_t VOXEL_SCREEN_TOP = 52;   // screen row of the first shown row
 constexpr int32_t VOXEL_SLOPE_STEP = 2560; // slope gained per drawn row (16.16)
+// The heading turns in steps of voxel_sine (a whole turn): a quarter turn on is the cosine.
+constexpr int32_t VOXEL_QUARTER_TURN = VOXEL_SINE_SIZE / 4;
+// The v axis stands 177 steps (about 62 degrees) off the right angle to the u axis: where u steps
+// by the sine of the heading, v steps by the sine of the heading plus a quarter turn plus 177, so
+// the ridges of the two profiles cross obliquely.
+constexpr int32_t VOXEL_V_AXIS_SKEW = 177;
+
+// The profiles' generator: the C library's classic linear congruential step, whose high half
+// gives a little noise.
+constexpr uint32_t VOXEL_LCG_MULTIPLIER = 214013u;
+constexpr uint32_t VOXEL_LCG_INCREMENT = 2531011u;
+// Each profile sums two slow waves read from the chunk's wave table: entry k of a profile reads the
+// wave at (k * speed) >> 15, so a speed of 7168 moves 7/32 of a wave entry per profile entry. The
+// divisors weigh the waves against each other; a final fraction (5/9, 7/9) scales each profile.
+constexpr int32_t VOXEL_WAVE_SHIFT = 15;
+constexpr int32_t VOXEL_U_FAST_SPEED = 7168, VOXEL_U_FAST_DIVISOR = 8;
+constexpr int32_t VOXEL_U_SLOW_SPEED = 3072, VOXEL_U_SLOW_DIVISOR = 7;
+constexpr int32_t VOXEL_U_SCALE_NUMERATOR = 5, VOXEL_U_SCALE_DENOMINATOR = 9;
+constexpr int32_t VOXEL_V_FAST_SPEED = 5120, VOXEL_V_FAST_DIVISOR = 5;
+constexpr int32_t VOXEL_V_SLOW_SPEED = 2048, VOXEL_V_SLOW_DIVISOR = 6;
+constexpr int32_t VOXEL_V_SCALE_NUMERATOR = 7, VOXEL_V_SCALE_DENOMINATOR = 9;
+// The u profile's grain: up to 7 levels of the generator's noise, ramped across each 256 entries.
+constexpr int32_t VOXEL_GRAIN_MASK = 7;
+constexpr int32_t VOXEL_GRAIN_ROW = 256;
+
 // Camera replays beyond this many steps (about 479,000 s of local time) stop there, so the turn
 // accumulator and the phase stay far inside 32 bits whatever time the caller passes.
 constexpr int32_t VOXEL_MAX_STEP = 1 << 24;
@@ -70,13 +95,19 @@ void voxel_build_profiles() {
     const int16_t *W = voxel_wave;
     uint32_t state = 1;
     for (int32_t k = 0; k < VOXEL_PROFILE_SIZE; ++k) {
-        state = state * 214013u + 2531011u;
+        state = state * VOXEL_LCG_MULTIPLIER + VOXEL_LCG_INCREMENT;
         int32_t r = static_cast<int32_t>(state >> 16);
-        int32_t x = k % 256;
-        int32_t u =
-            ((W[(k * 7168 >> 15) & 1023] / 8) + ((r & 7) * x / 256) + (W[(k * 3072 >> 15) & 1023] / 7)) * 5 /
-            9;
-        int32_t v = ((W[(k * 5120 >> 15) & 1023] / 5) + (W[(k * 2048 >> 15) & 1023] / 6)) * 7 / 9;
+        int32_t x = k % VOXEL_GRAIN_ROW;
+        auto wave = [W, k](int32_t speed) {
+            return W[(k * speed >> VOXEL_WAVE_SHIFT) & (VOXEL_WAVE_SIZE - 1)];
+        };
+        int32_t u = ((wave(VOXEL_U_FAST_SPEED) / VOXEL_U_FAST_DIVISOR) +
+                     ((r & VOXEL_GRAIN_MASK) * x / VOXEL_GRAIN_ROW) +
+                     (wave(VOXEL_U_SLOW_SPEED) / VOXEL_U_SLOW_DIVISOR)) *
+                    VOXEL_U_SCALE_NUMERATOR / VOXEL_U_SCALE_DENOMINATOR;
+        int32_t v = ((wave(VOXEL_V_FAST_SPEED) / VOXEL_V_FAST_DIVISOR) +
+                     (wave(VOXEL_V_SLOW_SPEED) / VOXEL_V_SLOW_DIVISOR)) *
+                    VOXEL_V_SCALE_NUMERATOR / VOXEL_V_SCALE_DENOMINATOR;
         voxel_profile_u[k] = static_cast<int16_t>(u);
         voxel_profile_v[k] = static_cast<int16_t>(v);
     }
@@ -118,7 +149,7 @@ void voxel_advance_camera(int32_t n) {
         voxel_turn += voxel_sine[voxel_phase & 1023] / 15;
         voxel_heading = voxel_turn >> 3;
         int32_t du = voxel_sine[voxel_heading & 1023] * 160 / 256;
-        int32_t dv = voxel_sine[(voxel_heading + 433) & 1023] * 160 / 256;
+        int32_t dv = voxel_sine[(voxel_heading + VOXEL_QUARTER_TURN + VOXEL_V_AXIS_SKEW) & 1023] * 160 / 256;
         voxel_previous_u = voxel_u;
         voxel_previous_v = voxel_v;
         voxel_u = (voxel_u + 4 * du) & 0xFFFF;
@@ -193,9 +224,9 @@ void voxel_render(double t, PackedPixel *dst) {
     voxel_advance_camera(voxel_step_for_time(t));
     int32_t h = voxel_heading;
     int32_t s0 = voxel_sine[h & 1023];
-    int32_t s256 = voxel_sine[(h + 256) & 1023];
-    int32_t s177 = voxel_sine[(h + 177) & 1023];
-    int32_t s433 = voxel_sine[(h + 433) & 1023];
+    int32_t s256 = voxel_sine[(h + VOXEL_QUARTER_TURN) & 1023];
+    int32_t s177 = voxel_sine[(h + VOXEL_V_AXIS_SKEW) & 1023];
+    int32_t s433 = voxel_sine[(h + VOXEL_QUARTER_TURN + VOXEL_V_AXIS_SKEW) & 1023];
     std::memset(voxel_columns[VOXEL_VIEW_TOP], 0, VOXEL_VIEW_ROWS * VOXEL_COLUMNS);
     for (int32_t x = 0; x < VOXEL_COLUMNS; ++x) {
         int32_t du = (160 * s0 - 80 * s256 + x * s256) / 256;
