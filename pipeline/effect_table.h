@@ -23,7 +23,6 @@ enum class EffectKind : int32_t {
     TWISTER = 15,
     VOXEL = 16,
 };
-constexpr int32_t EFFECT_KIND_COUNT = 17;
 
 // What a render reads besides its local time.
 struct RenderSettings {

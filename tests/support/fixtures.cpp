@@ -72,10 +72,14 @@ bool write_sparse_archive(const std::string &path, const std::vector<ChunkData> 
     return std::fclose(f) == 0 && ok;
 }
 
-static std::string slurp(const std::string &path) {
+namespace {
+
+std::string slurp(const std::string &path) {
     std::ifstream f(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
+
+} // namespace
 
 ProgramRun run_command(const std::string &dir, const std::string &command) {
     ProgramRun r;
