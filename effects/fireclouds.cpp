@@ -17,7 +17,7 @@ constexpr GradientStop FIRE_GRADIENT[6] = {
     {0.75, 235, 140, 60}, {0.9, 255, 215, 160}, {1.0, 255, 255, 240},
 };
 
-const uint8_t *fire_texture; // the chunk "fire", loaded for the whole run
+const uint8_t *fire_texture; // FIRE_CHUNK, loaded for the whole run
 PackedPixel fire_colors[256];
 PackedPixel fire_star_colors[256];
 FireMapCell fire_map[FIRE_MAP_ROWS * FIRE_MAP_COLUMNS];
@@ -67,7 +67,7 @@ uint32_t fire_hash(uint32_t x, uint32_t y) {
 }
 
 void fireclouds_precalc() {
-    fire_texture = chunk_map("fire", FIRE_CHUNK_BYTES);
+    fire_texture = chunk_map(FIRE_CHUNK, FIRE_CHUNK_BYTES);
 
     uint8_t gradient[256][3];
     build_gradient_table(FIRE_GRADIENT, 6, gradient);

@@ -38,8 +38,8 @@ uint32_t leaf_half(double v) {
 }
 
 void leaf_build_texture() {
-    const uint8_t *brightness = chunk_map("leaf_n", LEAF_CHUNK_BYTES);
-    const uint8_t *vein_phase = chunk_map("leaf_v", LEAF_CHUNK_BYTES);
+    const uint8_t *brightness = chunk_map(LEAF_BRIGHTNESS_CHUNK, LEAF_CHUNK_BYTES);
+    const uint8_t *vein_phase = chunk_map(LEAF_VEIN_CHUNK, LEAF_CHUNK_BYTES);
     for (int32_t row = 0; row < LEAF_TEXTURE_SIZE; ++row) {
         for (int32_t column = 0; column < LEAF_TEXTURE_SIZE; ++column) {
             const int32_t i = row * LEAF_TEXTURE_SIZE + column;
@@ -151,5 +151,5 @@ extern const Effect leaf_tunnel_effect = {
     "gaxxa-tunnel",
     leaf_tunnel_precalc,
     [](double t, PackedPixel *dst, const RenderSettings &) { leaf_tunnel_render(t, dst); },
-    {"leaf_n", "leaf_v"},
+    {LEAF_BRIGHTNESS_CHUNK, LEAF_VEIN_CHUNK},
     nullptr};

@@ -230,8 +230,8 @@ void nebula_write_blocks(PackedPixel *dst) {
 } // namespace
 
 void nebula_precalc() {
-    const uint8_t *source_a = chunk_map("neb_a", NEBULA_CHUNK_BYTES);
-    const uint8_t *source_b = chunk_map("neb_b", NEBULA_CHUNK_BYTES);
+    const uint8_t *source_a = chunk_map(NEBULA_CLOUD_A_CHUNK, NEBULA_CHUNK_BYTES);
+    const uint8_t *source_b = chunk_map(NEBULA_CLOUD_B_CHUNK, NEBULA_CHUNK_BYTES);
 
     build_gradient_table(NEBULA_GRADIENT, 6, nebula_palette);
     nebula_enlarge(source_a, nebula_texture_a);
@@ -279,6 +279,9 @@ int32_t nebula_light_angle_at(int32_t x, int32_t y) {
 }
 
 extern const Effect nebula_effect = {
-    EffectKind::NEBULA, "maru-nebula",
-    nebula_precalc,     [](double t, PackedPixel *dst, const RenderSettings &) { nebula_render(t, dst); },
-    {"neb_a", "neb_b"}, nullptr};
+    EffectKind::NEBULA,
+    "maru-nebula",
+    nebula_precalc,
+    [](double t, PackedPixel *dst, const RenderSettings &) { nebula_render(t, dst); },
+    {NEBULA_CLOUD_A_CHUNK, NEBULA_CLOUD_B_CHUNK},
+    nullptr};

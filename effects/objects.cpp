@@ -15,8 +15,6 @@ constexpr int32_t OBJECTS_LONGITUDES = 40;
 constexpr int32_t OBJECTS_LATITUDES = 23;
 constexpr int32_t OBJECTS_VERTICES = OBJECTS_LONGITUDES * OBJECTS_LATITUDES;
 constexpr int32_t OBJECTS_MAP_SIZE = 128;
-constexpr int32_t OBJECTS_BG_SIZE = 256;
-constexpr int32_t OBJECTS_BG_BYTES = OBJECTS_BG_SIZE * OBJECTS_BG_SIZE;
 constexpr int32_t OBJECTS_FARTHEST = 2147483647;
 // 2^23 / 3: 128 map cells span three normal units, in 16.16 fixed point.
 constexpr double OBJECTS_MAP_SCALE = 2796202.6666666665;
@@ -102,7 +100,7 @@ PackedPixel objects_envmap_entry(int32_t row, int32_t column) {
 }
 
 void objects_precalc() {
-    const uint8_t *heights = chunk_map("kw_bg", OBJECTS_BG_BYTES);
+    const uint8_t *heights = chunk_map(OBJECTS_BG_CHUNK, OBJECTS_BG_BYTES);
 
     uint8_t colours[256][3];
     build_gradient_table(OBJECTS_GRADIENT, 5, colours);
@@ -302,4 +300,4 @@ void objects_draw_triangle(PackedPixel *dst, const ObjectsScreenVertex &a, const
 extern const Effect objects_effect = {
     EffectKind::OBJECTS, "kw3-objects",
     objects_precalc,     [](double t, PackedPixel *dst, const RenderSettings &) { objects_render(t, dst); },
-    {"kw_bg"},           nullptr};
+    {OBJECTS_BG_CHUNK},  nullptr};

@@ -243,9 +243,9 @@ void polar_cast_ray(PackedPixel *cells, const PolarRay &ray, uint32_t u, uint32_
 } // namespace
 
 void polarvoxel_precalc() {
-    const uint8_t *heights = chunk_map("pv_b", POLAR_MAP_BYTES);
-    const uint8_t *texture_a = chunk_map("pv_t1", POLAR_MAP_BYTES);
-    const uint8_t *texture_b = chunk_map("pv_t2", POLAR_MAP_BYTES);
+    const uint8_t *heights = chunk_map(POLAR_HEIGHT_CHUNK, POLAR_MAP_BYTES);
+    const uint8_t *texture_a = chunk_map(POLAR_BRIGHTNESS_CHUNK, POLAR_MAP_BYTES);
+    const uint8_t *texture_b = chunk_map(POLAR_HUE_CHUNK, POLAR_MAP_BYTES);
     polar_build_tables(heights, texture_a, texture_b);
 }
 

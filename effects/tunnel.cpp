@@ -33,8 +33,8 @@ uint32_t tunnel_half(double v) {
 }
 
 void tunnel_build_texture() {
-    const uint8_t *brightness = chunk_map("brown_a", TUNNEL_CHUNK_BYTES);
-    const uint8_t *modulation = chunk_map("brown_b", TUNNEL_CHUNK_BYTES);
+    const uint8_t *brightness = chunk_map(TUNNEL_BRIGHTNESS_CHUNK, TUNNEL_CHUNK_BYTES);
+    const uint8_t *modulation = chunk_map(TUNNEL_MODULATION_CHUNK, TUNNEL_CHUNK_BYTES);
     for (int32_t i = 0; i < TUNNEL_CHUNK_BYTES; ++i) {
         double A = 2.2 * std::pow(brightness[i] / 255.0, 2.2);
         double B = 0.45 + 0.55 * modulation[i] / 255.0;
@@ -174,6 +174,9 @@ int32_t tunnel_fog_at(int32_t x, int32_t y) {
 }
 
 extern const Effect tunnel_effect = {
-    EffectKind::TUNNEL,     "tebbo-tunnel",
-    tunnel_precalc,         [](double t, PackedPixel *dst, const RenderSettings &) { tunnel_render(t, dst); },
-    {"brown_a", "brown_b"}, nullptr};
+    EffectKind::TUNNEL,
+    "tebbo-tunnel",
+    tunnel_precalc,
+    [](double t, PackedPixel *dst, const RenderSettings &) { tunnel_render(t, dst); },
+    {TUNNEL_BRIGHTNESS_CHUNK, TUNNEL_MODULATION_CHUNK},
+    nullptr};

@@ -75,7 +75,7 @@ int32_t voxel_u = 0, voxel_v = 0;
 int32_t voxel_previous_u = 0, voxel_previous_v = 0;
 
 void voxel_load_chunk() {
-    ChunkReader r = chunk_open("voxel", VOXEL_MAX_BYTES);
+    ChunkReader r = chunk_open(VOXEL_CHUNK, VOXEL_MAX_BYTES);
     int32_t count = chunk_i32(r);
     if (count < 0 || count > VOXEL_MAX_RECORDS) chunk_bad_data(r);
     voxel_record_count = count;

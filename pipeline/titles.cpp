@@ -64,7 +64,7 @@ int64_t titles_pixel_bytes(int32_t width, int32_t height) {
 } // namespace
 
 void load_text_sprites() {
-    ChunkReader r = chunk_open("texts", TEXTS_MAX_BYTES);
+    ChunkReader r = chunk_open(TEXTS_CHUNK, TEXTS_MAX_BYTES);
     titles_text_count = 0;
     int32_t count = chunk_count(r, MAX_TEXT_SPRITES);
     for (int32_t n = 0; n < count; ++n) {
@@ -85,7 +85,7 @@ void load_text_sprites() {
 namespace {
 
 void titles_load_images() {
-    ChunkReader r = chunk_open("images", IMAGES_MAX_BYTES);
+    ChunkReader r = chunk_open(IMAGES_CHUNK, IMAGES_MAX_BYTES);
     titles_image_count = 0;
     int32_t count = chunk_count(r, MAX_TITLE_IMAGES);
     for (int32_t n = 0; n < count; ++n) {
@@ -137,7 +137,7 @@ int32_t titles_find_runs(const Typer &tp, int32_t used, int32_t *row_runs) {
 }
 
 void titles_load_typers() {
-    ChunkReader r = chunk_open("typers", TYPERS_MAX_BYTES);
+    ChunkReader r = chunk_open(TYPERS_CHUNK, TYPERS_MAX_BYTES);
     titles_typer_count = 0;
     int32_t used_runs = 0;
     int32_t count = chunk_count(r, MAX_TYPERS);

@@ -1,5 +1,5 @@
-// The leaf lining: a wrapped pile of veined leaves over a dark bed ("leaf_n" brightness, "leaf_v"
-// the phase that bends the effect's straight vein stripes into herringbone veins).
+// The leaf lining: a wrapped pile of veined leaves over a dark bed (the brightness chunk), and the
+// phase that bends the effect's straight vein stripes into herringbone veins (the vein chunk).
 #include "effects/leaf_tunnel_internal.h"
 #include "tools/bake/bake.h"
 #include "tools/bake/tile_noise.h"
