@@ -3,6 +3,7 @@
 #include "archive/archive.h"
 #include "effects/leaf_tunnel_internal.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/lanes.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -10,10 +11,6 @@
 namespace {
 
 using Layer = std::vector<PackedPixel>;
-
-uint32_t lane(PackedPixel p, int k) {
-    return (p >> (10 * k)) & 0x3FFu;
-}
 
 Layer render_at(double t) {
     Layer layer(SCREEN_PIXELS, 0xFFFFFFFFu); // every pixel must be overwritten

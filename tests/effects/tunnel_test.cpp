@@ -3,6 +3,7 @@
 #include "archive/archive.h"
 #include "effects/tunnel_internal.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/lanes.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <string>
@@ -11,10 +12,6 @@
 namespace {
 
 using Layer = std::vector<PackedPixel>;
-
-uint32_t lane(PackedPixel p, int k) {
-    return (p >> (10 * k)) & 0x3FFu;
-}
 
 Layer lining(uint32_t offset) {
     Layer layer(SCREEN_PIXELS, 0xFFFFFFFFu); // every pixel must be overwritten

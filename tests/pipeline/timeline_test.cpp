@@ -1,5 +1,6 @@
 // The script tables, scene and entry look-ups, crossfade weights and the blend.
 #include "pipeline/timeline.h"
+#include "tests/support/lanes.h"
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -87,10 +88,6 @@ TEST(Timeline, CrossfadeWeightRisesOverTheFade) {
     };
     for (const auto &c : cases) EXPECT_EQ(crossfade_weight(e, c.t), c.w) << c.t;
     EXPECT_EQ(crossfade_weight(&TRACK_A[0], 20.2), 16);
-}
-
-uint32_t lane(PackedPixel p, int k) {
-    return (p >> (10 * k)) & 0x3FF;
 }
 
 PackedPixel reference_blend(PackedPixel n, PackedPixel o, int w) {
