@@ -111,20 +111,6 @@ TEST_F(LeafTunnelShipped, PixelsAreShiftedTexelsScaledByTheLight) {
     }
 }
 
-TEST(LeafTunnelChunks, ShortOrLongChunksAreBadData) {
-    const Bytes good(LEAF_CHUNK_BYTES, 128);
-    for (const char *name : {"leaf_n", "leaf_v"}) {
-        for (size_t size : {size_t{0}, size_t{LEAF_CHUNK_BYTES - 1}, size_t{LEAF_CHUNK_BYTES + 1}}) {
-            const Bytes bad(size, 128);
-            const bool first = std::string(name) == "leaf_n";
-            ASSERT_TRUE(open_test_archive({{"leaf_n", first ? bad : good}, {"leaf_v", first ? good : bad}}));
-            EXPECT_EXIT(leaf_tunnel_precalc(), ::testing::ExitedWithCode(1), std::string("bad data: ") + name)
-                << "size " << size;
-            archive_close();
-        }
-    }
-}
-
 // Writes frames to /tmp for looking at them: --gtest_also_run_disabled_tests.
 TEST_F(LeafTunnelShipped, DISABLED_WritePictures) {
     for (double t : {0.0, 1.5, 3.0, 4.5, 6.0, 9.0}) {

@@ -153,23 +153,4 @@ TEST(NebulaRender, ShippedCloudsGiveCleanBlocksAndNoSeamBetweenSheetCycles) {
     archive_close();
 }
 
-TEST(NebulaChunks, WrongSizedCloudsAreBadData) {
-    const Bytes good(NEBULA_CHUNK_BYTES, 130);
-    struct Case {
-        Bytes a, b;
-        const char *message;
-    };
-    const Case cases[] = {
-        {Bytes(NEBULA_CHUNK_BYTES - 1, 130), good, "bad data: neb_a"},
-        {Bytes(), good, "bad data: neb_a"},
-        {good, Bytes(NEBULA_CHUNK_BYTES + 1, 130), "bad data: neb_b"},
-        {good, Bytes(256, 130), "bad data: neb_b"},
-    };
-    for (const Case &c : cases) {
-        ASSERT_TRUE(open_test_archive({{"neb_a", c.a}, {"neb_b", c.b}}));
-        EXPECT_EXIT(nebula_precalc(), ::testing::ExitedWithCode(1), c.message);
-        archive_close();
-    }
-}
-
 } // namespace

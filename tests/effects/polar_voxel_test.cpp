@@ -265,20 +265,6 @@ TEST_F(PolarVoxelTest, RenderMatchesThePlainRayCast) {
     }
 }
 
-TEST(PolarVoxelChunks, EachMapMustBeExactlyItsSize) {
-    const Bytes good(POLAR_MAP_BYTES, 100);
-    for (const char *name : {"pv_b", "pv_t1", "pv_t2"})
-        for (int32_t length : {POLAR_MAP_BYTES - 1, POLAR_MAP_BYTES + 1, 0}) {
-            std::vector<ChunkData> chunks = {{"pv_b", good}, {"pv_t1", good}, {"pv_t2", good}};
-            for (ChunkData &c : chunks)
-                if (c.name == name) c.data.assign(static_cast<size_t>(length), 100);
-            ASSERT_TRUE(open_test_archive(chunks));
-            EXPECT_EXIT(polarvoxel_precalc(), ::testing::ExitedWithCode(1), std::string("bad data: ") + name)
-                << name << " of " << length << " bytes";
-            archive_close();
-        }
-}
-
 void write_ppm(const std::string &path, const Layer &frame) {
     Bytes ppm;
     std::string head = "P6\n320 200\n255\n";

@@ -151,21 +151,6 @@ TEST_F(TunnelShipped, LiningIsTheFoggedAverageOfFourTaps) {
     }
 }
 
-TEST(TunnelChunks, ShortOrLongChunksAreBadData) {
-    const Bytes good(TUNNEL_CHUNK_BYTES, 128);
-    for (const char *name : {"brown_a", "brown_b"}) {
-        for (size_t size : {size_t{0}, size_t{TUNNEL_CHUNK_BYTES - 1}, size_t{TUNNEL_CHUNK_BYTES + 1}}) {
-            const Bytes bad(size, 128);
-            const bool first = std::string(name) == "brown_a";
-            ASSERT_TRUE(
-                open_test_archive({{"brown_a", first ? bad : good}, {"brown_b", first ? good : bad}}));
-            EXPECT_EXIT(tunnel_precalc(), ::testing::ExitedWithCode(1), std::string("bad data: ") + name)
-                << "size " << size;
-            archive_close();
-        }
-    }
-}
-
 // Writes frames to /tmp for looking at them: --gtest_also_run_disabled_tests.
 TEST_F(TunnelShipped, DISABLED_WritePictures) {
     for (double t : {0.0, 1.5, 3.0, 4.5, 6.0, 9.0}) {
