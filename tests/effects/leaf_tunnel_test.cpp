@@ -2,6 +2,7 @@
 // and its chunks.
 #include "archive/archive.h"
 #include "effects/leaf_tunnel_internal.h"
+#include "tests/support/layers.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/lanes.h"
 #include <gtest/gtest.h>
@@ -10,12 +11,8 @@
 
 namespace {
 
-using Layer = std::vector<PackedPixel>;
-
 Layer render_at(double t) {
-    Layer layer(SCREEN_PIXELS, 0xFFFFFFFFu); // every pixel must be overwritten
-    leaf_tunnel_render(t, layer.data());
-    return layer;
+    return drawn_layer(leaf_tunnel_render, t);
 }
 
 // Row 0 of the fixture holds texels with chosen brightness n and vein phase p, one per column.
@@ -114,12 +111,7 @@ TEST_F(LeafTunnelShipped, PixelsAreShiftedTexelsScaledByTheLight) {
 // Writes frames to /tmp for looking at them: --gtest_also_run_disabled_tests.
 TEST_F(LeafTunnelShipped, DISABLED_WritePictures) {
     for (double t : {0.0, 1.5, 3.0, 4.5, 6.0, 9.0}) {
-        Layer frame = render_at(t);
-        std::string head = "P6\n320 200\n255\n";
-        Bytes ppm(head.begin(), head.end());
-        for (PackedPixel p : frame)
-            for (int k = 0; k < 3; ++k) ppm.push_back(static_cast<uint8_t>(lane(p, k)));
-        write_bytes("/tmp/leaf_" + std::to_string(static_cast<int>(t * 10)) + ".ppm", ppm);
+        write_layer_ppm("/tmp/leaf_" + std::to_string(static_cast<int>(t * 10)) + ".ppm", render_at(t));
     }
 }
 

@@ -2,18 +2,15 @@
 // sheet cycle's seam and hostile chunks.
 #include "archive/archive.h"
 #include "effects/nebula_internal.h"
+#include "tests/support/layers.h"
 #include "tests/support/fixtures.h"
 #include <gtest/gtest.h>
 #include <vector>
 
 namespace {
 
-using Layer = std::vector<PackedPixel>;
-
 Layer render_at(double t) {
-    Layer layer(SCREEN_PIXELS, 0xFFFFFFFFu); // every pixel must be overwritten
-    nebula_render(t, layer.data());
-    return layer;
+    return drawn_layer(nebula_render, t);
 }
 
 // The 2x2 block of grid cell (gx, gy).

@@ -2,6 +2,7 @@
 // the ray cast against a plain reading of its rules, and malformed map chunks.
 #include "archive/archive.h"
 #include "effects/polar_voxel_internal.h"
+#include "tests/support/layers.h"
 #include "tests/support/fixtures.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -13,12 +14,8 @@
 
 namespace {
 
-using Layer = std::vector<PackedPixel>;
-
 Layer render_at(double t) {
-    Layer layer(SCREEN_PIXELS, 0xFFFFFFFFu); // every pixel must be overwritten
-    polarvoxel_render(t, layer.data());
-    return layer;
+    return drawn_layer(polarvoxel_render, t);
 }
 
 class PolarVoxelTest : public ::testing::Test {
@@ -265,21 +262,12 @@ TEST_F(PolarVoxelTest, RenderMatchesThePlainRayCast) {
     }
 }
 
-void write_ppm(const std::string &path, const Layer &frame) {
-    Bytes ppm;
-    std::string head = "P6\n320 200\n255\n";
-    ppm.assign(head.begin(), head.end());
-    for (PackedPixel p : frame)
-        for (int lane = 0; lane < 3; ++lane) ppm.push_back(static_cast<uint8_t>(p >> (10 * lane)));
-    write_bytes(path, ppm);
-}
-
 // Writes frames to /tmp for looking at them: --gtest_also_run_disabled_tests.
 TEST_F(PolarVoxelTest, DISABLED_WritePictures) {
     for (double t = 0.0; t < 11.4; t += 0.5) {
         char name[64];
         std::snprintf(name, sizeof name, "/tmp/polar_%05.2f.ppm", t);
-        write_ppm(name, render_at(t));
+        write_layer_ppm(name, render_at(t));
     }
 }
 

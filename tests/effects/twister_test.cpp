@@ -1,6 +1,7 @@
 // Tests of the Twister: its palette, a row worked out by hand, and every row against the span
 // and outline rule evaluated pixel by pixel.
 #include "effects/twister_internal.h"
+#include "tests/support/layers.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <numbers>
@@ -8,12 +9,8 @@
 
 namespace {
 
-using Layer = std::vector<PackedPixel>;
-
 Layer render_at(double t) {
-    Layer layer(SCREEN_PIXELS, 0xFFFFFFFFu); // every pixel must be overwritten
-    twister_render(t, layer.data());
-    return layer;
+    return drawn_layer(twister_render, t);
 }
 
 // 6-bit DAC components to lane values, as the palette converts them.
