@@ -157,6 +157,7 @@ extern const Effect fireclouds_effect = {
     EffectKind::FIRECLOUDS,
     "fye-fireclouds",
     fireclouds_precalc,
-    [](double t, PackedPixel *dst, const RenderSettings &) { fireclouds_render(t, dst); },
+    simple_render<fireclouds_render>,
     {},
-    nullptr};
+    nullptr,
+};

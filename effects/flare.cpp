@@ -145,9 +145,5 @@ void flare_render(double t, PackedPixel *dst) {
 }
 
 extern const Effect flare_effect = {
-    EffectKind::FLARE,
-    "maru-flare",
-    flare_precalc,
-    [](double t, PackedPixel *dst, const RenderSettings &) { flare_render(t, dst); },
-    {},
-    nullptr};
+    EffectKind::FLARE, "maru-flare", flare_precalc, simple_render<flare_render>, {}, nullptr,
+};

@@ -177,9 +177,5 @@ void ifs_render(double t, PackedPixel *dst) {
 }
 
 extern const Effect ifs_effect = {
-    EffectKind::IFS,
-    "ulm-ifs",
-    ifs_precalc,
-    [](double t, PackedPixel *dst, const RenderSettings &) { ifs_render(t, dst); },
-    {},
-    nullptr};
+    EffectKind::IFS, "ulm-ifs", ifs_precalc, simple_render<ifs_render>, {}, nullptr,
+};

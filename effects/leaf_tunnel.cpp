@@ -150,6 +150,7 @@ extern const Effect leaf_tunnel_effect = {
     EffectKind::LEAF_TUNNEL,
     "gaxxa-tunnel",
     leaf_tunnel_precalc,
-    [](double t, PackedPixel *dst, const RenderSettings &) { leaf_tunnel_render(t, dst); },
+    simple_render<leaf_tunnel_render>,
     {LEAF_BRIGHTNESS_CHUNK, LEAF_VEIN_CHUNK},
-    nullptr};
+    nullptr,
+};

@@ -282,6 +282,7 @@ extern const Effect nebula_effect = {
     EffectKind::NEBULA,
     "maru-nebula",
     nebula_precalc,
-    [](double t, PackedPixel *dst, const RenderSettings &) { nebula_render(t, dst); },
+    simple_render<nebula_render>,
     {NEBULA_CLOUD_A_CHUNK, NEBULA_CLOUD_B_CHUNK},
-    nullptr};
+    nullptr,
+};

@@ -298,6 +298,6 @@ void objects_draw_triangle(PackedPixel *dst, const ObjectsScreenVertex &a, const
 }
 
 extern const Effect objects_effect = {
-    EffectKind::OBJECTS, "kw3-objects",
-    objects_precalc,     [](double t, PackedPixel *dst, const RenderSettings &) { objects_render(t, dst); },
-    {OBJECTS_BG_CHUNK},  nullptr};
+    EffectKind::OBJECTS,           "kw3-objects",      objects_precalc,
+    simple_render<objects_render>, {OBJECTS_BG_CHUNK}, nullptr,
+};

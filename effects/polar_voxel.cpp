@@ -324,6 +324,7 @@ extern const Effect polarvoxel_effect = {
     EffectKind::POLAR_VOXEL,
     "ulm-polarvoxel",
     polarvoxel_precalc,
-    [](double t, PackedPixel *dst, const RenderSettings &) { polarvoxel_render(t, dst); },
+    simple_render<polarvoxel_render>,
     {},
-    nullptr};
+    nullptr,
+};

@@ -480,9 +480,5 @@ void sphere_render(double t, PackedPixel *dst) {
 }
 
 extern const Effect sphere_effect = {
-    EffectKind::SPHERE,
-    "tebbo-sphere",
-    nullptr,
-    [](double t, PackedPixel *dst, const RenderSettings &) { sphere_render(t, dst); },
-    {},
-    nullptr};
+    EffectKind::SPHERE, "tebbo-sphere", nullptr, simple_render<sphere_render>, {}, nullptr,
+};

@@ -177,6 +177,7 @@ extern const Effect tunnel_effect = {
     EffectKind::TUNNEL,
     "tebbo-tunnel",
     tunnel_precalc,
-    [](double t, PackedPixel *dst, const RenderSettings &) { tunnel_render(t, dst); },
+    simple_render<tunnel_render>,
     {TUNNEL_BRIGHTNESS_CHUNK, TUNNEL_MODULATION_CHUNK},
-    nullptr};
+    nullptr,
+};

@@ -87,9 +87,5 @@ PackedPixel twister_palette_entry(int32_t index) {
 }
 
 extern const Effect twister_effect = {
-    EffectKind::TWISTER,
-    "twister",
-    nullptr,
-    [](double t, PackedPixel *dst, const RenderSettings &) { twister_render(t, dst); },
-    {},
-    nullptr};
+    EffectKind::TWISTER, "twister", nullptr, simple_render<twister_render>, {}, nullptr,
+};

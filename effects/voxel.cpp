@@ -247,9 +247,5 @@ void voxel_render(double t, PackedPixel *dst) {
 }
 
 extern const Effect voxel_effect = {
-    EffectKind::VOXEL,
-    "dov-voxel",
-    voxel_precalc,
-    [](double t, PackedPixel *dst, const RenderSettings &) { voxel_render(t, dst); },
-    {},
-    nullptr};
+    EffectKind::VOXEL, "dov-voxel", voxel_precalc, simple_render<voxel_render>, {}, nullptr,
+};

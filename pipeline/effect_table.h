@@ -44,6 +44,13 @@ struct Effect {
     void (*lap_reset)();
 };
 
+// The render of a row whose routine takes only the local time and the layer:
+// simple_render<tunnel_render>.
+template <void (*RENDER)(double t, PackedPixel *dst)>
+void simple_render(double t, PackedPixel *dst, const RenderSettings &) {
+    RENDER(t, dst);
+}
+
 // Every effect of the program, in the fixed order of their precalculation.
 extern const Effect *const EFFECTS[];
 extern const int32_t EFFECT_COUNT;
