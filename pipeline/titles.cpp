@@ -388,8 +388,9 @@ TyperProgress titles_typer_progress(const Typer &tp, double local) {
 void titles_draw_typed_runs(int32_t n, const TyperProgress &at, int32_t a, PackedPixel *layer_a,
                             PackedPixel *layer_b) {
     const Typer &tp = titles_typer_table[n];
-    const TyperGlyph &g = at.glyph;
-    const int32_t ly1 = at.line_y + tp.line_height;
+    // Copies: the layers' words could alias the progress's fields, which the loop would read again.
+    const TyperGlyph g = at.glyph;
+    const int32_t ly0 = at.line_y, ly1 = ly0 + tp.line_height;
     const double hl = tp.flash_new_glyph != 0 && at.k > 0 && at.since < 0.15 ? 1 - at.since / 0.15 : 0;
     const int32_t h = round_to_int(hl * 256);
     const int32_t revealed = std::min(ceil_to_int(ceil_to_int(g.x_to) + tp.origin_x) - tp.x, tp.width);
@@ -406,7 +407,7 @@ void titles_draw_typed_runs(int32_t n, const TyperProgress &at, int32_t a, Packe
     const int32_t *row_runs = titles_typer_row_runs[n];
     for (int32_t j = 0; j < tp.height; ++j) {
         const int32_t vy = floor_to_int((tp.y + j) - tp.origin_y);
-        const bool band = h != 0 && at.line_y <= vy && vy < ly1;
+        const bool band = h != 0 && ly0 <= vy && vy < ly1;
         const int32_t line =
             vy < tp.line_top ? 0 : std::min((vy - tp.line_top) / tp.line_height, tp.line_count - 1);
         if (line > g.line) break;
