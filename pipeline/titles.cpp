@@ -472,6 +472,16 @@ void titles_draw_cursor(const Typer &tp, const TyperProgress &at, double local, 
     }
 }
 
+// Draws active typer n at its local time with the fade weight a (1..256). Kept out of line, so that
+// draw_typers stays small for the frames without typers.
+[[gnu::noinline]] void titles_draw_typer(int32_t n, double local, int32_t a, PackedPixel *layer_a,
+                                         PackedPixel *layer_b) {
+    const Typer &tp = titles_typer_table[n];
+    const TyperProgress at = titles_typer_progress(tp, local);
+    titles_draw_typed_runs(n, at, a, layer_a, layer_b);
+    titles_draw_cursor(tp, at, local, a, layer_a, layer_b);
+}
+
 } // namespace
 
 void draw_typers(double t, PackedPixel *layer_a, PackedPixel *layer_b) {
@@ -481,9 +491,6 @@ void draw_typers(double t, PackedPixel *layer_a, PackedPixel *layer_b) {
         if (!(local >= 0 && local < tp.duration)) continue;
         double fout = tp.fade_out <= 0 ? 1.0 : std::clamp((tp.duration - local) / tp.fade_out, 0.0, 1.0);
         if (fout <= 0) continue;
-        const int32_t a = round_to_int(fout * 256);
-        const TyperProgress at = titles_typer_progress(tp, local);
-        titles_draw_typed_runs(n, at, a, layer_a, layer_b);
-        titles_draw_cursor(tp, at, local, a, layer_a, layer_b);
+        titles_draw_typer(n, local, round_to_int(fout * 256), layer_a, layer_b);
     }
 }
