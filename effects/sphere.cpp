@@ -184,6 +184,7 @@ struct SphereRow {
     double sample_x[SPHERE_SAMPLES], sample_z[SPHERE_SAMPLES], sample_dist[SPHERE_SAMPLES];
 };
 
+// Points row at block row y (screen rows y and y + 1) of dst; its step stays the frame's.
 void sphere_row_begin(const RayCamera &cam, int32_t y, PackedPixel *dst, SphereRow *row) {
     const int32_t r = y / 2;
     row->y = y;
@@ -204,6 +205,7 @@ SphereBallBlocks sphere_ball_blocks(const RayBox &box, int32_t y) {
     return {(box.first_column + 1) >> 1, box.last_column >> 1};
 }
 
+// The camera-space ray of block n, not of unit length.
 [[gnu::always_inline]] inline RayVector sphere_ray(const SphereRow &row, int32_t n) {
     const double c = n;
     return RayVector{row.base.x + row.step.x * c, row.base.y + row.step.y * c, row.base.z + row.step.z * c};
