@@ -92,7 +92,7 @@ bench: all
 # Every fuzz target (or FUZZ_TARGETS) for FUZZ_SECONDS each (clang's libFuzzer under ASan and UBSan).
 fuzz: deps
 	@test -f build-fuzz/build.ninja || cmake --preset fuzz
-	cmake --build --preset fuzz --target fuzz_targets skaldo_program
+	cmake --build --preset fuzz --target skaldo_fuzz skaldo_program
 	scripts/fuzz $(if $(FUZZ_CPU),--cpu) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # 100 laps of the show on the null backend: memory stays flat and every lap looks the same.

@@ -42,7 +42,7 @@ bool archive_open_stream(FILE *f) {
     uint8_t trailer[ARCHIVE_TRAILER_SIZE];
     if (size < ARCHIVE_TRAILER_SIZE ||
         read_at(f, size - ARCHIVE_TRAILER_SIZE, trailer, sizeof trailer) != sizeof trailer ||
-        std::memcmp(trailer + 4, "Q9DATA", 6) != 0) {
+        std::memcmp(trailer + 4, ARCHIVE_MAGIC, ARCHIVE_MAGIC_LENGTH) != 0) {
         std::fclose(f);
         return false;
     }

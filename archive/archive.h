@@ -7,6 +7,9 @@ constexpr int ARCHIVE_MAX_CHUNKS = 32;
 constexpr int CHUNK_NAME_LENGTH = 16;
 constexpr int ARCHIVE_TRAILER_SIZE = 12;
 constexpr int CHUNK_HEAD_SIZE = 20;
+// The six characters at offset 4 of the trailer (no terminator in the file).
+constexpr char ARCHIVE_MAGIC[] = "Q9DATA";
+constexpr int ARCHIVE_MAGIC_LENGTH = sizeof ARCHIVE_MAGIC - 1;
 
 struct ChunkEntry {
     char name[CHUNK_NAME_LENGTH + 1]; // always terminated
@@ -16,9 +19,10 @@ struct ChunkEntry {
 };
 
 // Opens the archive at the end of the file at path and reads its directory. Returns false
-// (printing nothing) when the file is not a regular file or cannot be read, has no trailer with the magic
-// "Q9DATA", claims a payload larger than the file, or holds no chunk. A successful call replaces any archive
-// opened before. Nothing here trusts the file: every offset is checked against its size.
+// (printing nothing) when the file is not a regular file or cannot be read, has no trailer with
+// ARCHIVE_MAGIC, claims a payload larger than the file, or holds no chunk. A successful call
+// replaces any archive opened before. Nothing here trusts the file: every offset is checked
+// against its size.
 bool archive_open(const char *path);
 
 // archive_open on size bytes in memory (fuzz targets and tests): the bytes must stay valid and

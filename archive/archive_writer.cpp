@@ -1,5 +1,6 @@
 // Builds archives in the appended layout.
 #include "archive/archive_writer.h"
+#include "archive/archive.h"
 #include <cstring>
 #include <stdexcept>
 
@@ -40,8 +41,7 @@ Bytes archive_build(const std::vector<ChunkData> &chunks) {
     }
     uint32_t payload = static_cast<uint32_t>(out.size());
     put_i32(out, static_cast<int32_t>(payload));
-    const char magic[] = "Q9DATA";
-    out.insert(out.end(), magic, magic + 6);
+    out.insert(out.end(), ARCHIVE_MAGIC, ARCHIVE_MAGIC + ARCHIVE_MAGIC_LENGTH);
     out.push_back(0);
     out.push_back(0);
     return out;

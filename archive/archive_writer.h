@@ -12,7 +12,7 @@ struct ChunkData {
 };
 
 // The payload (chunks back to back, 16-byte NUL-padded name, 32-bit little-endian length, data)
-// followed by the 12-byte trailer: payload size, "Q9DATA", two zero bytes.
+// followed by the 12-byte trailer: payload size, ARCHIVE_MAGIC, two zero bytes.
 Bytes archive_build(const std::vector<ChunkData> &chunks);
 
 // Little-endian appenders for chunk formats.

@@ -1,11 +1,8 @@
 // Display, clock and keys: the operations the show needs, served by the selected backend.
 #pragma once
+#include "devices/screen.h"
 #include <cstdint>
 
-constexpr int SCREEN_WIDTH = 320;
-constexpr int SCREEN_HEIGHT = 200;
-constexpr int SCREEN_PIXELS = SCREEN_WIDTH * SCREEN_HEIGHT;
-constexpr int PALETTE_BYTES = 768;
 constexpr int VIDEO_MODE_GRAPHICS = 0x13;
 constexpr int VIDEO_MODE_TEXT = 3;
 constexpr int KEY_NONE = -1;

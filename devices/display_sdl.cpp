@@ -131,8 +131,8 @@ bool sdl_set_mode(int mode) {
 void update_window(const uint8_t *frame, const uint8_t *palette) {
     uint32_t colours[256];
     for (int i = 0; i < 256; ++i) {
-        uint32_t r = palette[3 * i] * 255u / 63u, g = palette[3 * i + 1] * 255u / 63u,
-                 b = palette[3 * i + 2] * 255u / 63u;
+        const uint32_t r = dac_expand(palette[3 * i]), g = dac_expand(palette[3 * i + 1]),
+                       b = dac_expand(palette[3 * i + 2]);
         colours[i] = 0xFF000000u | r << 16 | g << 8 | b;
     }
     for (int i = 0; i < FRAME_W * FRAME_H; ++i) rgba[i] = colours[frame[i]];

@@ -93,7 +93,7 @@ void sound_fill_ring(uint32_t target) {
                 sound_ring_copy(offset, sound_music_memory + sound_source_position, n);
                 delivered = n;
             } else {
-                delivered = chunk_read("music", sound_source_position, sound_staging, n);
+                delivered = chunk_read(MUSIC_CHUNK, sound_source_position, sound_staging, n);
                 if (delivered > 0)
                     sound_ring_copy(offset, sound_staging, delivered);
                 else
@@ -144,12 +144,12 @@ void sound_start_playback(int32_t first_sample) {
 // Loads the whole soundtrack when the file holds all of it and memory allows; otherwise it streams.
 void sound_load_music() {
     if (sound_music_memory) return;
-    if (chunk_stored_length("music") < sound_music_length) return;
+    if (chunk_stored_length(MUSIC_CHUNK) < sound_music_length) return;
     // A soundtrack far longer than any show is streamed rather than held in memory.
     if (sound_music_length > SOUND_MAX_IN_MEMORY) return;
     uint8_t *block = static_cast<uint8_t *>(std::malloc(sound_music_length > 0 ? sound_music_length : 1));
     if (!block) return;
-    if (chunk_read("music", 0, block, sound_music_length) != sound_music_length) {
+    if (chunk_read(MUSIC_CHUNK, 0, block, sound_music_length) != sound_music_length) {
         std::free(block);
         return;
     }
@@ -188,7 +188,7 @@ bool sound_detect() {
     sound_music_memory = nullptr;
     sound_written = sound_played = 0;
 
-    sound_music_length = chunk_length("music");
+    sound_music_length = chunk_length(MUSIC_CHUNK);
     if (sound_music_length <= 0) return false;
     if (const char *blaster = std::getenv("BLASTER")) {
         BlasterSettings settings;

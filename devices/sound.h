@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+// The soundtrack's chunk: unsigned 8-bit mono samples at SOUND_RATE.
+constexpr const char *MUSIC_CHUNK = "music";
 constexpr double SOUND_RATE = 22222.222222222223; // 1,000,000 / 45 Hz
 constexpr int SOUND_SILENCE = 0x80;
 // The rate the output is opened with: the whole hertz of SOUND_RATE.
@@ -30,7 +32,7 @@ struct BlasterSettings {
 // outside 0 to 3. Any text is safe.
 bool parse_blaster(const char *text, BlasterSettings *out);
 
-// True when the chunk "music" is not empty and an audio device opens (a missing "music" is the
+// True when MUSIC_CHUNK is not empty and an audio device opens (a missing soundtrack is the
 // archive's fatal error). Called once, before precalculation.
 // A BLASTER variable that is set must name a DMA channel 0 to 3, as it had to for the card
 // (unset, there is no card to configure and the selected output alone decides). A new detection

@@ -2,6 +2,7 @@
 #include "effects/dice_internal.h"
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -10,7 +11,6 @@ LayerBuffer dice_frame;
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
 constexpr double DIE_HALF_SIZE = 0.35;
 constexpr double DICE_LIGHT_X = 0.4, DICE_LIGHT_Y = 5.0, DICE_LIGHT_Z = 0.3;
 constexpr double DICE_FOCAL = 210.0;
@@ -374,7 +374,7 @@ double dice_grain(double x, double y, double edge) {
 
 void dice_precalc() {
     for (int32_t k = 0; k < DICE_SIN_SIZE; ++k)
-        dice_sin[k] = static_cast<float>(std::sin(2.0 * PI * k / 4096.0));
+        dice_sin[k] = static_cast<float>(std::sin(2.0 * std::numbers::pi * k / 4096.0));
     for (int32_t j = 0; j < SCREEN_HEIGHT; ++j)
         for (int32_t k = 0; k < DICE_SAMPLES; ++k) {
             const double h = (32 * k - 160) / 210.0, v = (100 - j) / 210.0;

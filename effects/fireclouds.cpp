@@ -4,20 +4,20 @@
 #include "archive/chunk_reader.h"
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
 constexpr int32_t FIRE_CENTRE_ROW = 115;
 constexpr int32_t FIRE_CENTRE_COLUMN = 190;
 constexpr int32_t FIRE_LEVELS = 64;
-constexpr double FIRE_TWO_PI = 6.283185307179586;
 
 constexpr GradientStop FIRE_GRADIENT[6] = {
     {0.0, 0, 0, 0},       {0.3, 60, 8, 0},      {0.55, 170, 55, 10},
     {0.75, 235, 140, 60}, {0.9, 255, 215, 160}, {1.0, 255, 255, 240},
 };
 
-const uint8_t *fire_texture; // the chunk "fire", loaded for the whole run
+const uint8_t *fire_texture; // FIRE_CHUNK, loaded for the whole run
 PackedPixel fire_colors[256];
 PackedPixel fire_star_colors[256];
 FireMapCell fire_map[FIRE_MAP_ROWS * FIRE_MAP_COLUMNS];
@@ -45,10 +45,11 @@ void fire_build_map() {
             const double radius = std::sqrt(fx * fx + fy * fy) + 0.0001;
             const double l = std::log(radius);
             FireMapCell &cell = fire_map[r * FIRE_MAP_COLUMNS + q];
-            cell.u =
-                static_cast<uint16_t>(round_to_int((l * 1.2 * 0.25 + theta / FIRE_TWO_PI) * 256.0 * 256.0));
+            cell.u = static_cast<uint16_t>(
+                round_to_int((l * 1.2 * 0.25 + theta / (2 * std::numbers::pi)) * 256.0 * 256.0));
             cell.v = static_cast<uint16_t>(round_to_int(l * 70.0 * 256.0));
-            const uint32_t w = static_cast<uint32_t>(round_to_int(l * 9.0 / FIRE_TWO_PI * 256.0)) & 255;
+            const uint32_t w =
+                static_cast<uint32_t>(round_to_int(l * 9.0 / (2 * std::numbers::pi) * 256.0)) & 255;
             const int32_t level =
                 round_to_int(63.0 * std::min(1.0, 1.6 - 0.9 * radius) * std::min(1.0, 4.0 * radius));
             cell.ripple = static_cast<uint16_t>(static_cast<uint32_t>(std::clamp(level, 0, 63)) << 9 | w);
@@ -66,7 +67,7 @@ uint32_t fire_hash(uint32_t x, uint32_t y) {
 }
 
 void fireclouds_precalc() {
-    fire_texture = chunk_map("fire", FIRE_CHUNK_BYTES);
+    fire_texture = chunk_map(FIRE_CHUNK, FIRE_CHUNK_BYTES);
 
     uint8_t gradient[256][3];
     build_gradient_table(FIRE_GRADIENT, 6, gradient);
@@ -83,7 +84,7 @@ void fireclouds_precalc() {
 
     for (int32_t k = 0; k < FIRE_LEVELS; ++k) {
         for (int32_t m = 0; m < 256; ++m) {
-            const double g = (std::sin(2 * m * 3.141592653589793 * 0.00390625) * 0.45 * 0.5 + 0.55 + 0.22) *
+            const double g = (std::sin(2 * m * std::numbers::pi * 0.00390625) * 0.45 * 0.5 + 0.55 + 0.22) *
                              k / 63.0 * 256.0;
             fire_ripple_table[k * 512 + m] = fire_ripple_table[k * 512 + 256 + m] =
                 static_cast<uint8_t>(std::clamp(round_to_int(g), 0, 255));
@@ -108,7 +109,8 @@ void fireclouds_render(double t, PackedPixel *dst) {
     const int32_t cy = std::clamp(round_to_int(std::sin(0.29 * t) * 15.0 + 100.0), 85, 115);
     const uint32_t du = static_cast<uint32_t>(round_to_int(std::fmod(0.05 * t, 1.0) * 65536.0));
     const uint32_t dv = static_cast<uint32_t>(round_to_int(std::fmod(40.0 * t, 256.0) * 256.0));
-    const uint32_t dw = static_cast<uint32_t>(round_to_int(std::fmod(3.0 * t / FIRE_TWO_PI, 1.0) * 256.0));
+    const uint32_t dw =
+        static_cast<uint32_t>(round_to_int(std::fmod(3.0 * t / (2 * std::numbers::pi), 1.0) * 256.0));
 
     const uint8_t *ripple = fire_ripple_table + 256 - (dw & 255);
 
@@ -155,6 +157,7 @@ extern const Effect fireclouds_effect = {
     EffectKind::FIRECLOUDS,
     "fye-fireclouds",
     fireclouds_precalc,
-    [](double t, PackedPixel *dst, const RenderSettings &) { fireclouds_render(t, dst); },
+    simple_render<fireclouds_render>,
     {},
-    nullptr};
+    nullptr,
+};

@@ -1,10 +1,11 @@
 // Fire clouds internals: the routines behind its row of the effect table, its tables for tests,
-// and the layout of the chunk "fire", which the baker shares.
+// and the layout of its chunk, which the baker shares.
 #pragma once
 #include "pipeline/effect_table.h"
 
-// "fire": 256 rows (v, along the radius) of 256 intensity bytes (u, around the centre), row-major,
-// tiling in both directions.
+// The intensity tile: 256 rows (v, along the radius) of 256 intensity bytes (u, around the centre),
+// row-major, tiling in both directions.
+constexpr const char *FIRE_CHUNK = "fire";
 constexpr int32_t FIRE_SIZE = 256;
 constexpr int32_t FIRE_CHUNK_BYTES = FIRE_SIZE * FIRE_SIZE;
 
@@ -19,7 +20,7 @@ constexpr int32_t FIRE_MAP_ROWS = 231;    // y = row - 115
 constexpr int32_t FIRE_MAP_COLUMNS = 381; // x = column - 190
 
 // Builds the colour tables, the map, the ripple table and the star field, and reads the chunk
-// "fire" (bad data unless exactly 65,536 bytes), which stays loaded: the render reads it.
+// FIRE_CHUNK (bad data unless exactly 65,536 bytes), which stays loaded: the render reads it.
 void fireclouds_precalc();
 
 // The vortex at local time t; overwrites every pixel of dst. Needs fireclouds_precalc.

@@ -2,11 +2,10 @@
 #include "effects/flare_internal.h"
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
-constexpr double TWO_PI = 6.283185307179586;
 // The polar maps are larger than the screen and centred so that the screen window, shifted by any
 // flare position the render produces, stays inside them.
 constexpr int32_t FLARE_MAP_ROWS = 320;
@@ -19,6 +18,8 @@ constexpr int32_t FLARE_ANGLE_MASK = FLARE_ANGLES - 1;
 constexpr int32_t FLARE_LEVELS = 1024;
 constexpr int32_t FLARE_BACKGROUND_LEVELS = 257;
 constexpr int32_t FLARE_RING_GLOWS = 48;
+// The ring flag's 48 glows step round 6.283 radians, a hair short of 2 pi: that places them.
+constexpr double FLARE_RING_TURN = 6.283;
 constexpr uint32_t FLARE_PLAIN_LEVEL = 136;
 
 uint16_t flare_angle_map[FLARE_MAP_ROWS][FLARE_MAP_COLUMNS];
@@ -54,7 +55,8 @@ void flare_precalc() {
     for (int32_t i = 0; i < FLARE_MAP_ROWS; ++i)
         for (int32_t j = 0; j < FLARE_MAP_COLUMNS; ++j) {
             const int32_t dy = i - FLARE_MAP_CENTRE_ROW, dx = j - FLARE_MAP_CENTRE_COLUMN;
-            const double turns = 3.0 * std::atan2(static_cast<double>(dy), static_cast<double>(dx)) / TWO_PI;
+            const double turns =
+                3.0 * std::atan2(static_cast<double>(dy), static_cast<double>(dx)) / (2 * std::numbers::pi);
             flare_angle_map[i][j] =
                 static_cast<uint16_t>(round_to_int((turns - std::floor(turns)) * 4096.0) & FLARE_ANGLE_MASK);
             const int32_t radius =
@@ -72,7 +74,7 @@ void flare_precalc() {
     }
     for (int32_t k = 0; k < FLARE_ANGLES; ++k)
         flare_streaks[k] = static_cast<uint8_t>(
-            round_to_int(0.9 * 255.0 * std::pow(std::fabs(std::cos(k * PI / 2048.0)), 120.0)));
+            round_to_int(0.9 * 255.0 * std::pow(std::fabs(std::cos(k * std::numbers::pi / 2048.0)), 120.0)));
     for (int32_t j = 0; j < FLARE_LEVELS; ++j)
         flare_glow_ramp[j] = pack_rgb(255.0 * j / 256.0, 200.0 * j / 256.0, 120.0 * j / 256.0);
     for (uint32_t m = 0; m < FLARE_BACKGROUND_LEVELS; ++m)
@@ -92,7 +94,7 @@ void flare_draw_ghosts(PackedPixel *dst, double fx, double fy) {
             continue;
         }
         for (int32_t i = 0; i < FLARE_RING_GLOWS; ++i) {
-            const double a = i * 6.283 / 48.0;
+            const double a = i * FLARE_RING_TURN / 48.0;
             add_glow(dst, gx + g.radius * std::cos(a), gy + g.radius * std::sin(a), 1.3, g.red, g.green,
                      g.blue, 0.25);
         }
@@ -106,7 +108,7 @@ void flare_render(double t, PackedPixel *dst) {
     flare_centre(t, &fx, &fy);
     // The sines keep hx in 38..282 and vy in 24..144, so every map read below stays in the maps.
     const int32_t hx = round_to_int(fx), vy = round_to_int(fy);
-    const int32_t rot = round_to_int(std::fmod(0.1 * t / TWO_PI, 1.0) * 4096.0);
+    const int32_t rot = round_to_int(std::fmod(0.1 * t / (2 * std::numbers::pi), 1.0) * 4096.0);
     for (int32_t k = 0; k < FLARE_ANGLES; ++k)
         flare_turned_streaks[k] = flare_streaks[(k + rot) & FLARE_ANGLE_MASK];
 
@@ -143,9 +145,5 @@ void flare_render(double t, PackedPixel *dst) {
 }
 
 extern const Effect flare_effect = {
-    EffectKind::FLARE,
-    "maru-flare",
-    flare_precalc,
-    [](double t, PackedPixel *dst, const RenderSettings &) { flare_render(t, dst); },
-    {},
-    nullptr};
+    EffectKind::FLARE, "maru-flare", flare_precalc, simple_render<flare_render>, {}, nullptr,
+};

@@ -2,11 +2,11 @@
 // faces, driven by a precalculated bounce-and-wobble script.
 #include "effects/glenz_internal.h"
 #include <cmath>
+#include <numbers>
 #include <cstring>
 
 namespace {
 
-constexpr double GLENZ_PI = 3.141592653589793;
 constexpr int32_t GLENZ_ANGLES = 3600;
 constexpr int32_t GLENZ_WAVE_SIZE = 1024;
 constexpr int32_t GLENZ_VERTICES = 14;
@@ -206,14 +206,14 @@ void glenz_draw_second(const GlenzKey &key, uint8_t *image) {
 
 void glenz_precalc() {
     for (int32_t i = 0; i < GLENZ_ANGLES; ++i) {
-        const double a = i * GLENZ_PI / 1800.0;
+        const double a = i * std::numbers::pi / 1800.0;
         const int32_t s = static_cast<int32_t>(std::floor(std::sin(a) * 32768.0 + 0.5));
         const int32_t c = static_cast<int32_t>(std::floor(std::cos(a) * 32768.0 + 0.5));
         glenz_sin_table[i] = glenz_max(-32767, glenz_min(32767, s));
         glenz_cos_table[i] = glenz_max(-32767, glenz_min(32767, c));
     }
     for (int32_t i = 0; i < GLENZ_WAVE_SIZE; ++i)
-        glenz_wave[i] = static_cast<int32_t>(256.0 * std::sin(i * GLENZ_PI * 2.0 * 0.0009765625));
+        glenz_wave[i] = static_cast<int32_t>(256.0 * std::sin(i * std::numbers::pi * 2.0 * 0.0009765625));
     for (int32_t q = 0; q < 16; ++q) {
         const int32_t bit0 = q & 1, bit1 = (q >> 1) & 1, bit2 = (q >> 2) & 1, bit3 = (q >> 3) & 1;
         glenz_base_palette[q][0] =
@@ -321,7 +321,7 @@ void glenz_render(double t, uint8_t *image, PackedPixel *palette) {
     if (key.scale_x > 4) glenz_draw_first(key, image, work);
     if (key.step > 800 && key.grow > 4) glenz_draw_second(key, image);
     for (int32_t i = 0; i < 256; ++i)
-        palette[i] = pack_lanes(work[i][0] * 255u / 63u, work[i][1] * 255u / 63u, work[i][2] * 255u / 63u);
+        palette[i] = pack_lanes(dac_expand(work[i][0]), dac_expand(work[i][1]), dac_expand(work[i][2]));
 }
 
 extern const Effect glenz_effect = {EffectKind::GLENZ,

@@ -94,7 +94,7 @@ inline bool ifs_fixed(double scaled, int32_t *out) {
 } // namespace
 
 int32_t ifs_hue_weight(double t) {
-    return round_to_int(128.0 * (1.0 - std::cos(std::fmod(t, 1.0) * 4096.0 * 0.000766990234375)));
+    return round_to_int(128.0 * (1.0 - std::cos(std::fmod(t, 1.0) * 4096.0 * CIRCLE_STEP_8192)));
 }
 
 void ifs_precalc() {
@@ -177,9 +177,5 @@ void ifs_render(double t, PackedPixel *dst) {
 }
 
 extern const Effect ifs_effect = {
-    EffectKind::IFS,
-    "ulm-ifs",
-    ifs_precalc,
-    [](double t, PackedPixel *dst, const RenderSettings &) { ifs_render(t, dst); },
-    {},
-    nullptr};
+    EffectKind::IFS, "ulm-ifs", ifs_precalc, simple_render<ifs_render>, {}, nullptr,
+};

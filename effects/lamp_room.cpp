@@ -240,9 +240,5 @@ void lamp_room_render(double t, PackedPixel *dst) {
 }
 
 extern const Effect lamp_room_effect = {
-    EffectKind::LAMP_ROOM,
-    "tebbo-maruroom",
-    nullptr,
-    [](double t, PackedPixel *dst, const RenderSettings &) { lamp_room_render(t, dst); },
-    {},
-    nullptr};
+    EffectKind::LAMP_ROOM, "tebbo-maruroom", nullptr, simple_render<lamp_room_render>, {}, nullptr,
+};

@@ -2,11 +2,11 @@
 #include "effects/leaf_tunnel_internal.h"
 #include "archive/chunk_reader.h"
 #include <cmath>
+#include <numbers>
 #include <cstring>
 
 namespace {
 
-constexpr double LEAF_TWO_PI = 6.283185307179586;
 constexpr uint32_t LEAF_FULL_LIGHT = 255;
 
 PackedPixel leaf_texture[LEAF_CHUNK_BYTES];
@@ -38,8 +38,8 @@ uint32_t leaf_half(double v) {
 }
 
 void leaf_build_texture() {
-    const uint8_t *brightness = chunk_map("leaf_n", LEAF_CHUNK_BYTES);
-    const uint8_t *vein_phase = chunk_map("leaf_v", LEAF_CHUNK_BYTES);
+    const uint8_t *brightness = chunk_map(LEAF_BRIGHTNESS_CHUNK, LEAF_CHUNK_BYTES);
+    const uint8_t *vein_phase = chunk_map(LEAF_VEIN_CHUNK, LEAF_CHUNK_BYTES);
     for (int32_t row = 0; row < LEAF_TEXTURE_SIZE; ++row) {
         for (int32_t column = 0; column < LEAF_TEXTURE_SIZE; ++column) {
             const int32_t i = row * LEAF_TEXTURE_SIZE + column;
@@ -71,7 +71,8 @@ void leaf_build_maps() {
             double R = std::sqrt(dx * dx + dy * dy) + 0.0001;
             double z = 0.35 / R;
             uint32_t V = leaf_half(std::fmod(128 * z, 256) * 256);
-            uint32_t U = leaf_half(std::fmod((angle / LEAF_TWO_PI + 0.03 * z) * 256 + 1024, 256) * 256);
+            uint32_t U =
+                leaf_half(std::fmod((angle / (2 * std::numbers::pi) + 0.03 * z) * 256 + 1024, 256) * 256);
             leaf_uv_map[i] = (V << 16) | U;
             uint8_t light = 0;
             if (R >= 0.06) {
@@ -149,6 +150,7 @@ extern const Effect leaf_tunnel_effect = {
     EffectKind::LEAF_TUNNEL,
     "gaxxa-tunnel",
     leaf_tunnel_precalc,
-    [](double t, PackedPixel *dst, const RenderSettings &) { leaf_tunnel_render(t, dst); },
-    {"leaf_n", "leaf_v"},
-    nullptr};
+    simple_render<leaf_tunnel_render>,
+    {LEAF_BRIGHTNESS_CHUNK, LEAF_VEIN_CHUNK},
+    nullptr,
+};

@@ -3,12 +3,14 @@
 #pragma once
 #include "pipeline/effect_table.h"
 
-// The leaf chunks "leaf_n" (brightness) and "leaf_v" (vein phase): 256 x 256 bytes each,
-// row-major; a row is a depth along the tunnel, a column an angle around it. Both wrap.
+// The leaf chunks (brightness and vein phase): 256 x 256 bytes each, row-major; a row is a depth
+// along the tunnel, a column an angle around it. Both wrap.
+constexpr const char *LEAF_BRIGHTNESS_CHUNK = "leaf_n";
+constexpr const char *LEAF_VEIN_CHUNK = "leaf_v";
 constexpr int32_t LEAF_TEXTURE_SIZE = 256;
 constexpr int32_t LEAF_CHUNK_BYTES = LEAF_TEXTURE_SIZE * LEAF_TEXTURE_SIZE;
 
-// Reads "leaf_n" and "leaf_v" (fatal "bad data: NAME" unless each holds exactly 65,536 bytes)
+// Reads the two leaf chunks (fatal "bad data: NAME" unless each holds exactly 65,536 bytes)
 // and builds the leaf texture and the per-pixel coordinate and light maps.
 void leaf_tunnel_precalc();
 // Overwrites every pixel of dst with the tunnel at local time t; any t is accepted and the

@@ -4,6 +4,7 @@
 #include "archive/chunk_reader.h"
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstring>
 
 namespace {
@@ -21,8 +22,6 @@ constexpr int32_t NEBULA_LIGHT_ROWS = 131;
 constexpr int32_t NEBULA_LIGHT_COLUMNS = 225;
 constexpr int32_t NEBULA_LIGHT_TOP = 60;
 constexpr int32_t NEBULA_LIGHT_LEFT = 120;
-constexpr double NEBULA_PI = 3.141592653589793;
-constexpr double NEBULA_TWO_PI = 6.283185307179586;
 
 constexpr GradientStop NEBULA_GRADIENT[6] = {
     {0.0, 12, 10, 8},      {0.3, 70, 45, 30},     {0.55, 160, 115, 65},
@@ -93,7 +92,7 @@ void nebula_build_light_tables() {
         double r = k / 512.0;
         nebula_light_falloff[k] = static_cast<float>(std::exp(-4.0 * r));
         nebula_light_core[k] = static_cast<float>(2.5 * std::exp(-90.0 * r * r) + 0.25 * std::exp(-6.0 * r));
-        double theta = (k + 0.5) * NEBULA_TWO_PI / 1024.0 - NEBULA_PI;
+        double theta = (k + 0.5) * (2 * std::numbers::pi) / 1024.0 - std::numbers::pi;
         double s = 0.5 + 0.5 * std::sin(7.0 * theta + 2.0 * std::sin(3.0 * theta));
         nebula_light_rays[k] = static_cast<float>(0.8 * std::pow(s, 6.0));
     }
@@ -102,7 +101,8 @@ void nebula_build_light_tables() {
             // The grid's cells are two pixels wide and high, and Y grows downwards.
             double fx = 2 * x, fy = 2 * y;
             int32_t radius = round_to_int((std::sqrt(fx * fx + fy * fy) / 200.0 + 0.001) * 512.0);
-            int32_t angle = static_cast<int32_t>((std::atan2(fy, fx) + NEBULA_PI) / NEBULA_TWO_PI * 1024.0);
+            int32_t angle = static_cast<int32_t>((std::atan2(fy, fx) + std::numbers::pi) /
+                                                 (2 * std::numbers::pi) * 1024.0);
             int32_t at = (y + NEBULA_LIGHT_TOP) * NEBULA_LIGHT_COLUMNS + x + NEBULA_LIGHT_LEFT;
             nebula_light_radius[at] = static_cast<int16_t>(std::clamp(radius, 0, 1023));
             nebula_light_angle[at] = static_cast<int16_t>(std::clamp(angle, 0, 1023));
@@ -230,8 +230,8 @@ void nebula_write_blocks(PackedPixel *dst) {
 } // namespace
 
 void nebula_precalc() {
-    const uint8_t *source_a = chunk_map("neb_a", NEBULA_CHUNK_BYTES);
-    const uint8_t *source_b = chunk_map("neb_b", NEBULA_CHUNK_BYTES);
+    const uint8_t *source_a = chunk_map(NEBULA_CLOUD_A_CHUNK, NEBULA_CHUNK_BYTES);
+    const uint8_t *source_b = chunk_map(NEBULA_CLOUD_B_CHUNK, NEBULA_CHUNK_BYTES);
 
     build_gradient_table(NEBULA_GRADIENT, 6, nebula_palette);
     nebula_enlarge(source_a, nebula_texture_a);
@@ -254,7 +254,7 @@ void nebula_render(double t, PackedPixel *dst) {
     // The burst flares over the first 3.6 s of every 9.
     const double p = std::fmod(std::fmod(t, 9.0) + 9.0, 9.0);
     const double ph = std::min(1.0, 2.5 * p / 9.0);
-    const double strength = std::sin(NEBULA_PI * ph);
+    const double strength = std::sin(std::numbers::pi * ph);
     if (strength > 0.01)
         nebula_draw_light(t, strength, dst);
     else
@@ -279,6 +279,10 @@ int32_t nebula_light_angle_at(int32_t x, int32_t y) {
 }
 
 extern const Effect nebula_effect = {
-    EffectKind::NEBULA, "maru-nebula",
-    nebula_precalc,     [](double t, PackedPixel *dst, const RenderSettings &) { nebula_render(t, dst); },
-    {"neb_a", "neb_b"}, nullptr};
+    EffectKind::NEBULA,
+    "maru-nebula",
+    nebula_precalc,
+    simple_render<nebula_render>,
+    {NEBULA_CLOUD_A_CHUNK, NEBULA_CLOUD_B_CHUNK},
+    nullptr,
+};

@@ -3,14 +3,16 @@
 #pragma once
 #include "pipeline/effect_table.h"
 
-// "neb_a" and "neb_b": 256 rows of 256 density bytes each, row-major, tiling in both directions.
+// The two cloud chunks: 256 rows of 256 density bytes each, row-major, tiling in both directions.
 // Densities of NEBULA_CLEAR_DENSITY and below are clear in every sheet.
+constexpr const char *NEBULA_CLOUD_A_CHUNK = "neb_a";
+constexpr const char *NEBULA_CLOUD_B_CHUNK = "neb_b";
 constexpr int32_t NEBULA_SOURCE_SIZE = 256;
 constexpr int32_t NEBULA_CHUNK_BYTES = NEBULA_SOURCE_SIZE * NEBULA_SOURCE_SIZE;
 constexpr int32_t NEBULA_CLEAR_DENSITY = 120;
 
 // Builds the palette, the two enlarged cloud textures and the light burst's tables. Reads the
-// chunks "neb_a" and "neb_b" (bad data when either is shorter or longer than 65,536 bytes) and
+// two cloud chunks (bad data when either is shorter or longer than 65,536 bytes) and
 // leaves them loaded for start-up to free.
 void nebula_precalc();
 
@@ -21,8 +23,8 @@ void nebula_render(double t, PackedPixel *dst);
 // Palette entry i (0..255) as red | green << 8 | blue << 16. Needs nebula_precalc.
 uint32_t nebula_palette_entry(int32_t i);
 
-// Texel (row, column), both 0..511, of the enlarged texture made from "neb_a" (which 0) or
-// "neb_b" (which 1). Needs nebula_precalc.
+// Texel (row, column), both 0..511, of the enlarged texture made from NEBULA_CLOUD_A_CHUNK (which 0)
+// or NEBULA_CLOUD_B_CHUNK (which 1). Needs nebula_precalc.
 uint8_t nebula_texture_texel(int32_t which, int32_t row, int32_t column);
 
 // The burst's scaled radius and angle index at offset (x, y) from its centre, x in -120..104

@@ -2,6 +2,7 @@
 #include "effects/objects_internal.h"
 #include "archive/chunk_reader.h"
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,10 +15,7 @@ constexpr int32_t OBJECTS_LONGITUDES = 40;
 constexpr int32_t OBJECTS_LATITUDES = 23;
 constexpr int32_t OBJECTS_VERTICES = OBJECTS_LONGITUDES * OBJECTS_LATITUDES;
 constexpr int32_t OBJECTS_MAP_SIZE = 128;
-constexpr int32_t OBJECTS_BG_SIZE = 256;
-constexpr int32_t OBJECTS_BG_BYTES = OBJECTS_BG_SIZE * OBJECTS_BG_SIZE;
 constexpr int32_t OBJECTS_FARTHEST = 2147483647;
-constexpr double OBJECTS_PI = 3.141592653589793;
 // 2^23 / 3: 128 map cells span three normal units, in 16.16 fixed point.
 constexpr double OBJECTS_MAP_SCALE = 2796202.6666666665;
 
@@ -52,12 +50,12 @@ static_assert(sizeof(objects_background) == 256000);
 
 void objects_build_tables() {
     for (int32_t i = 0; i < OBJECTS_LONGITUDES; ++i) {
-        double theta = i / 40.0 * OBJECTS_PI * 2.0;
+        double theta = i / 40.0 * std::numbers::pi * 2.0;
         objects_longitude_table[i] = {std::sin(theta), std::cos(theta), std::sin(3.0 * theta),
                                       std::cos(3.0 * theta)};
     }
     for (int32_t j = 0; j < OBJECTS_LATITUDES; ++j) {
-        double phi = j / 22.0 * OBJECTS_PI;
+        double phi = j / 22.0 * std::numbers::pi;
         objects_latitude_table[j] = {std::sin(phi),       std::cos(phi),       std::sin(2.0 * phi),
                                      std::cos(2.0 * phi), std::sin(5.0 * phi), std::cos(5.0 * phi)};
     }
@@ -102,7 +100,7 @@ PackedPixel objects_envmap_entry(int32_t row, int32_t column) {
 }
 
 void objects_precalc() {
-    const uint8_t *heights = chunk_map("kw_bg", OBJECTS_BG_BYTES);
+    const uint8_t *heights = chunk_map(OBJECTS_BG_CHUNK, OBJECTS_BG_BYTES);
 
     uint8_t colours[256][3];
     build_gradient_table(OBJECTS_GRADIENT, 5, colours);
@@ -300,6 +298,6 @@ void objects_draw_triangle(PackedPixel *dst, const ObjectsScreenVertex &a, const
 }
 
 extern const Effect objects_effect = {
-    EffectKind::OBJECTS, "kw3-objects",
-    objects_precalc,     [](double t, PackedPixel *dst, const RenderSettings &) { objects_render(t, dst); },
-    {"kw_bg"},           nullptr};
+    EffectKind::OBJECTS,           "kw3-objects",      objects_precalc,
+    simple_render<objects_render>, {OBJECTS_BG_CHUNK}, nullptr,
+};

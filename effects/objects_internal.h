@@ -2,7 +2,13 @@
 #pragma once
 #include "pipeline/effect_table.h"
 
-// Objects: the wobbling environment-mapped blob over its contour background. Needs "kw_bg".
+// The background's heights: 256 rows of 256 bytes, row-major.
+constexpr const char *OBJECTS_BG_CHUNK = "kw_bg";
+constexpr int32_t OBJECTS_BG_SIZE = 256;
+constexpr int32_t OBJECTS_BG_BYTES = OBJECTS_BG_SIZE * OBJECTS_BG_SIZE;
+
+// Objects: the wobbling environment-mapped blob over its contour background. Needs
+// OBJECTS_BG_CHUNK (bad data unless exactly OBJECTS_BG_BYTES), which start-up frees after it.
 void objects_precalc();
 void objects_render(double t, PackedPixel *dst);
 

@@ -231,8 +231,8 @@ void particles_step(int32_t n) {
 
 void particles_precalc() {
     for (int32_t i = 0; i < PARTICLES_TABLE_SIZE; ++i) {
-        particles_sin_table[i] = round_to_int(8192 * std::sin(i * 0.000766990234375));
-        particles_cos_table[i] = round_to_int(8192 * std::cos(i * 0.000766990234375));
+        particles_sin_table[i] = round_to_int(8192 * std::sin(i * CIRCLE_STEP_8192));
+        particles_cos_table[i] = round_to_int(8192 * std::cos(i * CIRCLE_STEP_8192));
     }
     std::memset(particles_buffer, 0, sizeof(LayerBuffer));
     std::memset(&particles_state, 0, sizeof particles_state);

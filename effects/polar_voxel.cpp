@@ -3,10 +3,10 @@
 #include "effects/polar_voxel_internal.h"
 #include "archive/chunk_reader.h"
 #include <cmath>
+#include <numbers>
 
 namespace {
 
-constexpr double POLAR_PI = 3.141592653589793;
 constexpr int32_t POLAR_MAP_MASK = POLAR_MAP_BYTES - 1;
 constexpr int32_t POLAR_TILE_SIZE = 128;
 constexpr int32_t POLAR_SAMPLES = 128;      // sample indices along a ray (96 of them are taken)
@@ -112,19 +112,20 @@ void polar_build_tables(const uint8_t *heights, const uint8_t *texture_a, const 
                 static_cast<uint8_t>(round_to_int(255.0 * std::exp(-40.0 * (d * d))));
         }
     for (int32_t k = 0; k < POLAR_SAMPLES; ++k) {
-        const float f = static_cast<float>(std::sin(POLAR_PI * k / 512.0) * std::pow(1.0 - k / 512.0, 8.94));
+        const float f =
+            static_cast<float>(std::sin(std::numbers::pi * k / 512.0) * std::pow(1.0 - k / 512.0, 8.94));
         polar_distance_profile[k] = round_to_int(static_cast<double>(f) * 7.5 * 65536.0);
     }
     for (int32_t y = 0; y < SCREEN_HEIGHT; ++y)
         for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
             const double X = (x - 160) * 1.6, Y = (100 - y) * 1.6;
-            const int32_t angle = round_to_int(std::atan2(Y, X) * 256.0 / POLAR_PI * 0.5) & 255;
+            const int32_t angle = round_to_int(std::atan2(Y, X) * 256.0 / std::numbers::pi * 0.5) & 255;
             const int32_t radius = round_to_int(std::sqrt(X * X + Y * Y) * 0.5);
             polar_screen_map[y * SCREEN_WIDTH + x] =
                 static_cast<uint16_t>(radius >= POLAR_RADII ? 0 : radius + POLAR_RADII * angle);
         }
     for (int32_t i = 0; i < POLAR_SINE_SIZE; ++i)
-        polar_sin_table[i] = round_to_int(8192.0 * std::sin(i * 0.000766990234375));
+        polar_sin_table[i] = round_to_int(8192.0 * std::sin(i * CIRCLE_STEP_8192));
     for (int32_t n = 1; n < 256; ++n)
         polar_span_reciprocal[n] =
             ((uint64_t{1} << 48) + static_cast<uint64_t>(n) - 1) / static_cast<uint64_t>(n);
@@ -242,9 +243,9 @@ void polar_cast_ray(PackedPixel *cells, const PolarRay &ray, uint32_t u, uint32_
 } // namespace
 
 void polarvoxel_precalc() {
-    const uint8_t *heights = chunk_map("pv_b", POLAR_MAP_BYTES);
-    const uint8_t *texture_a = chunk_map("pv_t1", POLAR_MAP_BYTES);
-    const uint8_t *texture_b = chunk_map("pv_t2", POLAR_MAP_BYTES);
+    const uint8_t *heights = chunk_map(POLAR_HEIGHT_CHUNK, POLAR_MAP_BYTES);
+    const uint8_t *texture_a = chunk_map(POLAR_BRIGHTNESS_CHUNK, POLAR_MAP_BYTES);
+    const uint8_t *texture_b = chunk_map(POLAR_HUE_CHUNK, POLAR_MAP_BYTES);
     polar_build_tables(heights, texture_a, texture_b);
 }
 
@@ -257,7 +258,7 @@ PolarFrame polarvoxel_frame(double t) {
     f.height_contrast = std::sin(4.3642 * tau) * 0.2 + 1.0;
     f.camera_u = 350.0 * tau + 256.0;
     f.camera_v = std::sin(0.5213 * tau) * 50.9 + 50.0 * tau + 256.0;
-    f.heading = std::sin(0.236346 * tau) * std::sin(0.436346 * tau) * POLAR_PI * 0.5;
+    f.heading = std::sin(0.236346 * tau) * std::sin(0.436346 * tau) * std::numbers::pi * 0.5;
     f.weight_bump = (polar_sin_table[round_to_int(2822.0 * tau) & (POLAR_SINE_SIZE - 1)] + 8192) >> 6;
     f.weight_map = 255 - f.weight_bump;
     f.light_offset = round_to_int(-512.0 * round_to_int(f.camera_u) - f.camera_v + 131328.0);
@@ -309,7 +310,7 @@ void polarvoxel_render(double t, PackedPixel *dst) {
     const uint32_t u0 = static_cast<uint32_t>(round_to_int(f.camera_u * 65536.0));
     const uint32_t v0 = static_cast<uint32_t>(round_to_int(f.camera_v * 65536.0));
     for (int32_t a = 0; a < POLAR_ANGLES; ++a) {
-        const double phi = a * 0.00390625 * POLAR_PI * 2.0 + f.heading;
+        const double phi = a * 0.00390625 * std::numbers::pi * 2.0 + f.heading;
         const uint32_t dv = static_cast<uint32_t>(round_to_int(stride * std::sin(phi)));
         const uint32_t du = static_cast<uint32_t>(round_to_int(stride * std::cos(phi)));
         polar_cast_ray(polar_image[a], ray, u0, v0, du, dv);
@@ -323,6 +324,7 @@ extern const Effect polarvoxel_effect = {
     EffectKind::POLAR_VOXEL,
     "ulm-polarvoxel",
     polarvoxel_precalc,
-    [](double t, PackedPixel *dst, const RenderSettings &) { polarvoxel_render(t, dst); },
+    simple_render<polarvoxel_render>,
     {},
-    nullptr};
+    nullptr,
+};

@@ -3,8 +3,11 @@
 #pragma once
 #include "pipeline/effect_table.h"
 
-// The three map chunks ("pv_b" heights, "pv_t1" and "pv_t2" texture channels): 512 x 512 bytes each,
-// row-major, position p = row * 512 + column.
+// The three map chunks (heights, and the texture's brightness and hue channels): 512 x 512 bytes
+// each, row-major, position p = row * 512 + column.
+constexpr const char *POLAR_HEIGHT_CHUNK = "pv_b";
+constexpr const char *POLAR_BRIGHTNESS_CHUNK = "pv_t1";
+constexpr const char *POLAR_HUE_CHUNK = "pv_t2";
 constexpr int32_t POLAR_MAP_SIZE = 512;
 constexpr int32_t POLAR_MAP_BYTES = POLAR_MAP_SIZE * POLAR_MAP_SIZE;
 

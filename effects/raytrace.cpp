@@ -2,10 +2,7 @@
 #include "effects/raytrace.h"
 #include "pipeline/pixels.h"
 #include <cmath>
-
-namespace {
-constexpr double RAY_PI = 3.141592653589793;
-} // namespace
+#include <numbers>
 
 void normalize_vector(RayVector &v) {
     double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
@@ -66,12 +63,12 @@ void ray_facets_build(RayFacets &facets, double lat_step, double lon_step) {
     int32_t count = 0;
     for (;;) {
         const double a = (count + 0.5) * lat_step;
-        if (a >= RAY_PI || count == RAY_MAX_BANDS) break;
+        if (a >= std::numbers::pi || count == RAY_MAX_BANDS) break;
         facets.band_cosine[count++] = std::cos(a);
     }
     facets.band_count = count;
     // |atan2| <= pi, so the sector rounds to at most pi / lon_step + 1/2.
-    facets.sector_limit = ceil_to_int(RAY_PI / lon_step);
+    facets.sector_limit = ceil_to_int(std::numbers::pi / lon_step);
     if (2 * facets.sector_limit + 1 > RAY_MAX_SECTORS) facets.sector_limit = (RAY_MAX_SECTORS - 1) / 2;
     for (int32_t p = 0; p <= count; ++p) {
         const double theta = lat_step * p;

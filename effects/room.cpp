@@ -158,9 +158,5 @@ PackedPixel room_colour(int32_t n, int32_t p, int32_t j, int32_t f) {
 }
 
 extern const Effect room_effect = {
-    EffectKind::ROOM,
-    "kw3-room",
-    room_precalc,
-    [](double t, PackedPixel *dst, const RenderSettings &) { room_render(t, dst); },
-    {},
-    nullptr};
+    EffectKind::ROOM, "kw3-room", room_precalc, simple_render<room_render>, {}, nullptr,
+};

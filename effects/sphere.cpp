@@ -15,6 +15,11 @@ constexpr double SPHERE_NEAR_SPAN = 30; // beyond it the fog and lattice change 
 constexpr double SPHERE_NO_BALL = 1e30; // depth of a block that does not show the ball
 constexpr double SPHERE_FOG_LIMIT = 63.9;
 constexpr double SPHERE_POOL_LIMIT = 3.99;
+// Nearer than this (1.5 radii) the ball's outline fits no box: every block of the screen is tested.
+constexpr double SPHERE_NEAR_BOX = 1.35;
+// The fog's red and green, which the floor fades to and the sky shows; its blue is sphere_sky_blue.
+constexpr double SPHERE_FOG_RED = 38;
+constexpr double SPHERE_FOG_GREEN = 42;
 
 float sphere_inv_length[SPHERE_BLOCK_ROWS][SPHERE_BLOCK_COLUMNS];
 float sphere_fog_table[SPHERE_TABLE_SIZE];
@@ -138,10 +143,10 @@ void sphere_floor_blues(const SphereFloorLight &l, FloorColourPair *pair) {
 // sphere_floor_sample from the light at the point.
 void sphere_floor_levels(const SphereFloorLight &l, FloorColourPair *pair) {
     const double v = l.visibility, g = l.pool;
-    pair->bright_red = round_to_int(256 * (v * 64.8 + (1 - v) * 38 + 10 * g));
-    pair->bright_green = round_to_int(256 * (v * 49.5 + (1 - v) * 42 + 30 * g));
-    pair->dark_red = round_to_int(256 * (v * 32.4 + (1 - v) * 38 + 10 * g));
-    pair->dark_green = round_to_int(256 * (v * 24.75 + (1 - v) * 42 + 30 * g));
+    pair->bright_red = round_to_int(256 * (v * 64.8 + (1 - v) * SPHERE_FOG_RED + 10 * g));
+    pair->bright_green = round_to_int(256 * (v * 49.5 + (1 - v) * SPHERE_FOG_GREEN + 30 * g));
+    pair->dark_red = round_to_int(256 * (v * 32.4 + (1 - v) * SPHERE_FOG_RED + 10 * g));
+    pair->dark_green = round_to_int(256 * (v * 24.75 + (1 - v) * SPHERE_FOG_GREEN + 30 * g));
     sphere_floor_blues(l, pair);
 }
 
@@ -165,6 +170,220 @@ void sphere_sparks(double t, PackedPixel *dst) {
             if (radius < 1) radius = 1;
             add_glow(dst, sx, sy, radius, 40, 60, 255, 0.9 * w);
         }
+    }
+}
+
+// One block row of the raster: its rays, where its blocks go and its floor samples.
+struct SphereRow {
+    int32_t y;
+    const float *inv;     // sphere_inv_length of the row
+    RayVector base, step; // the ray of block n is base + step * n
+    PackedPixel *pixels;  // screen row y; the blocks' second rows follow it
+    float *depth;         // the row's blocks in sphere_depth
+    // Where the floor samples (one every 8 blocks) hit the floor, and how far along their rays.
+    double sample_x[SPHERE_SAMPLES], sample_z[SPHERE_SAMPLES], sample_dist[SPHERE_SAMPLES];
+};
+
+// Points row at block row y (screen rows y and y + 1) of dst; its step stays the frame's.
+void sphere_row_begin(const RayCamera &cam, int32_t y, PackedPixel *dst, SphereRow *row) {
+    const int32_t r = y / 2;
+    row->y = y;
+    row->inv = sphere_inv_length[r];
+    row->base = ray_row_base(cam, y);
+    row->pixels = dst + y * SCREEN_WIDTH;
+    row->depth = sphere_depth + r * SPHERE_BLOCK_COLUMNS;
+}
+
+// The blocks n of a row whose column 2n lies in the ball's box: only there is the ball traced.
+struct SphereBallBlocks {
+    int32_t first, last;
+};
+
+SphereBallBlocks sphere_ball_blocks(const RayBox &box, int32_t y) {
+    // No block of a row outside the box's rows lies in it.
+    if (!(box.first_row <= y && y <= box.last_row)) return {1, 0};
+    return {(box.first_column + 1) >> 1, box.last_column >> 1};
+}
+
+// The camera-space ray of block n, not of unit length.
+[[gnu::always_inline]] inline RayVector sphere_ray(const SphereRow &row, int32_t n) {
+    const double c = n;
+    return RayVector{row.base.x + row.step.x * c, row.base.y + row.step.y * c, row.base.z + row.step.z * c};
+}
+
+// Intersects the rays of every eighth block with the floor; a ray that does not reach it lies at
+// SPHERE_NO_BALL.
+void sphere_floor_samples(const RayCamera &cam, double h, SphereRow *row) {
+    for (int32_t k = 0; k < SPHERE_SAMPLES; ++k) {
+        const RayVector d = sphere_ray(*row, 8 * k);
+        row->sample_x[k] = row->sample_z[k] = 0.0;
+        row->sample_dist[k] = SPHERE_NO_BALL;
+        if (!(d.y < 0)) continue;
+        const double s = h / d.y;
+        row->sample_x[k] = cam.position.x + s * d.x;
+        row->sample_z[k] = cam.position.z + s * d.z;
+        double length;
+        if (k < SPHERE_SAMPLES - 1) {
+            length = 1 / static_cast<double>(row->inv[8 * k]);
+        } else {
+            // The right edge's ray lies one column beyond the table.
+            const double across = (16 * k - 160) / RAY_FOCAL, down = (100 - row->y) / RAY_FOCAL;
+            length = std::sqrt(across * across + 1 + down * down);
+        }
+        row->sample_dist[k] = s * length;
+    }
+}
+
+// Whether any block of span k lies in the ball's box. The spans that miss it are drawn by the
+// loops made with BALL false, which test no block for the ball.
+bool sphere_span_meets_ball(SphereBallBlocks ball, int32_t k) {
+    return ball.first <= 8 * k + 7 && 8 * k <= ball.last;
+}
+
+// The ball's colour and distance where block n shows it; false (both left alone) where not.
+[[gnu::always_inline]] inline bool sphere_ball_block(const SphereRow &row, SphereBallBlocks ball, int32_t n,
+                                                     PackedPixel *colour, double *depth) {
+    if (!(ball.first <= n && n <= ball.last)) return false;
+    const RayVector d = sphere_ray(row, n);
+    const double inverse = row.inv[n];
+    return sphere_trace_ball(RayVector{d.x * inverse, d.y * inverse, d.z * inverse}, colour, depth) != 0;
+}
+
+// Fills the 2x2 pixels of block n and its depth.
+[[gnu::always_inline]] inline void sphere_put(const SphereRow &row, int32_t n, PackedPixel colour,
+                                              double depth) {
+    row.depth[n] = static_cast<float>(depth);
+    PackedPixel *p = row.pixels + 2 * n;
+    p[0] = p[1] = p[SCREEN_WIDTH] = p[SCREEN_WIDTH + 1] = colour;
+}
+
+// The floor point of the next block of a near span and its step per block.
+struct SphereFloorWalk {
+    double x, z, dx, dz;
+};
+
+// Block n of a near span: the ball where it covers the block (looked for only with BALL), else the
+// floor colour that floor_colour gives for a point on a lattice line or off it; then the walk
+// moves on one block.
+template <bool BALL, typename FloorColour>
+[[gnu::always_inline]] inline void sphere_near_block(const SphereRow &row, SphereBallBlocks ball, int32_t n,
+                                                     SphereFloorWalk &walk, FloorColour floor_colour) {
+    double depth = SPHERE_NO_BALL;
+    PackedPixel colour;
+    if (!(BALL && sphere_ball_block(row, ball, n, &colour, &depth)))
+        colour = floor_colour(sphere_on_near_line(walk.x, walk.z));
+    walk.x += walk.dx;
+    walk.z += walk.dz;
+    sphere_put(row, n, colour, depth);
+}
+
+// The eight blocks of near span k when every level of both ends fits a lane: each stepped level
+// lies between its two ends (a step is an eighth of the difference, truncated), so none is
+// clamped, and the three levels step as fields of one word, each keeping its exact value.
+template <bool BALL>
+void sphere_near_span_fields(const SphereRow &row, SphereBallBlocks ball, int32_t k, const FloorColourPair &a,
+                             const FloorColourPair &d, SphereFloorWalk walk) {
+    uint64_t bright = sphere_level_fields(a.bright_red, a.bright_green, a.bright_blue);
+    uint64_t dark = sphere_level_fields(a.dark_red, a.dark_green, a.dark_blue);
+    const uint64_t d_bright = sphere_level_fields(d.bright_red, d.bright_green, d.bright_blue);
+    const uint64_t d_dark = sphere_level_fields(d.dark_red, d.dark_green, d.dark_blue);
+    for (int32_t j = 0; j < 8; ++j) {
+        sphere_near_block<BALL>(row, ball, 8 * k + j, walk,
+                                [&](bool line) { return sphere_fields_pixel(line ? bright : dark); });
+        bright += d_bright;
+        dark += d_dark;
+    }
+}
+
+// The eight blocks of any other near span: each level steps on its own and packing clamps it.
+template <bool BALL>
+void sphere_near_span_clamped(const SphereRow &row, SphereBallBlocks ball, int32_t k, FloorColourPair a,
+                              const FloorColourPair &d, SphereFloorWalk walk) {
+    for (int32_t j = 0; j < 8; ++j) {
+        sphere_near_block<BALL>(row, ball, 8 * k + j, walk, [&](bool line) {
+            return line ? pack_fixed_rgb(a.bright_red, a.bright_green, a.bright_blue)
+                        : pack_fixed_rgb(a.dark_red, a.dark_green, a.dark_blue);
+        });
+        a.bright_red += d.bright_red;
+        a.bright_green += d.bright_green;
+        a.bright_blue += d.bright_blue;
+        a.dark_red += d.dark_red;
+        a.dark_green += d.dark_green;
+        a.dark_blue += d.dark_blue;
+    }
+}
+
+// The light and levels at the right end of the row's last near span: sample number at (-1: none).
+struct SphereSpanEnd {
+    SphereFloorLight light;
+    FloorColourPair levels;
+    int32_t at = -1;
+};
+
+// Span k near the camera, where the floor's colours change slowly enough to be stepped in fixed
+// point from the span's two ends; only the lattice is tested per block. The steps go on under the
+// ball so that the floor on either side of it matches.
+void sphere_near_span(const SphereRow &row, SphereBallBlocks ball, int32_t k, SphereSpanEnd *shared) {
+    // Each end's light (fog and pool) and red and green levels are those of the neighbouring
+    // span's shared end; only the blues, through the slope of the ray read at a neighbouring
+    // column, differ.
+    const double ny_a = (row.base.y + row.step.y * (8 * k)) * static_cast<double>(row.inv[8 * k]);
+    const double ny_b = (row.base.y + row.step.y * (8 * (k + 1))) * static_cast<double>(row.inv[8 * k + 7]);
+    FloorColourPair a, b;
+    if (shared->at == k) {
+        a = shared->levels;
+        shared->light.sky = sphere_sky_blue(ny_a);
+        sphere_floor_blues(shared->light, &a);
+    } else {
+        sphere_floor_sample(row.sample_x[k], row.sample_z[k], row.sample_dist[k], ny_a, &a);
+    }
+    shared->light =
+        sphere_floor_light(row.sample_x[k + 1], row.sample_z[k + 1], row.sample_dist[k + 1], ny_b);
+    sphere_floor_levels(shared->light, &b);
+    shared->levels = b;
+    shared->at = k + 1;
+    const FloorColourPair d = {(b.bright_red - a.bright_red) / 8,   (b.bright_green - a.bright_green) / 8,
+                               (b.bright_blue - a.bright_blue) / 8, (b.dark_red - a.dark_red) / 8,
+                               (b.dark_green - a.dark_green) / 8,   (b.dark_blue - a.dark_blue) / 8};
+    const SphereFloorWalk walk = {row.sample_x[k], row.sample_z[k],
+                                  (row.sample_x[k + 1] - row.sample_x[k]) * 0.125,
+                                  (row.sample_z[k + 1] - row.sample_z[k]) * 0.125};
+    const bool fit = sphere_levels_fit(a) && sphere_levels_fit(b);
+    if (sphere_span_meets_ball(ball, k)) {
+        if (fit)
+            sphere_near_span_fields<true>(row, ball, k, a, d, walk);
+        else
+            sphere_near_span_clamped<true>(row, ball, k, a, d, walk);
+    } else {
+        if (fit)
+            sphere_near_span_fields<false>(row, ball, k, a, d, walk);
+        else
+            sphere_near_span_clamped<false>(row, ball, k, a, d, walk);
+    }
+}
+
+// Span k at the horizon or in the sky: every block traced on its own (the ball looked for only
+// with BALL).
+template <bool BALL>
+void sphere_far_span(const SphereRow &row, SphereBallBlocks ball, int32_t k, const RayVector &position,
+                     double h) {
+    for (int32_t j = 0; j < 8; ++j) {
+        const int32_t n = 8 * k + j;
+        double depth = SPHERE_NO_BALL;
+        PackedPixel colour;
+        if (!(BALL && sphere_ball_block(row, ball, n, &colour, &depth))) {
+            const RayVector d = sphere_ray(row, n);
+            const double inverse = row.inv[n];
+            const double uy = d.y * inverse;
+            if (uy < 0) {
+                const double s = h / d.y;
+                colour =
+                    sphere_floor_colour(position.x + s * d.x, position.z + s * d.z, s * (1 / inverse), uy);
+            } else {
+                colour = pack_rgb(SPHERE_FOG_RED, SPHERE_FOG_GREEN, sphere_sky_blue(uy));
+            }
+        }
+        sphere_put(row, n, colour, depth);
     }
 }
 
@@ -218,7 +437,8 @@ PackedPixel sphere_floor_colour(double hx, double hz, double dist, double ny) {
     const double factor = sphere_on_line(hx, hz) ? 0.9 : 0.45;
     const SphereFloorLight l = sphere_floor_light(hx, hz, dist, ny);
     const double v = l.visibility, g = l.pool;
-    return pack_rgb((1 - v) * 38 + v * 72 * factor + 10 * g, (1 - v) * 42 + v * 55 * factor + 30 * g,
+    return pack_rgb((1 - v) * SPHERE_FOG_RED + v * 72 * factor + 10 * g,
+                    (1 - v) * SPHERE_FOG_GREEN + v * 55 * factor + 30 * g,
                     (1 - v) * l.sky + v * 95 * factor + 220 * g);
 }
 
@@ -239,159 +459,28 @@ bool sphere_spark_hidden(double sx, double sy, double depth) {
 void sphere_render(double t, PackedPixel *dst) {
     sphere_frame_setup(t);
     const RayCamera &cam = sphere_view;
-    const RayBox box = ray_ball_box(cam, sphere_centre, SPHERE_RADIUS, SPHERE_RADIUS_SQUARED, 1.35);
+    const RayBox box =
+        ray_ball_box(cam, sphere_centre, SPHERE_RADIUS, SPHERE_RADIUS_SQUARED, SPHERE_NEAR_BOX);
     const double h = SPHERE_FLOOR_Y - cam.position.y;
     const double per_block = 2 / RAY_FOCAL;
-    const RayVector step = {cam.right.x * per_block, cam.right.y * per_block, cam.right.z * per_block};
-
-    double sample_x[SPHERE_SAMPLES], sample_z[SPHERE_SAMPLES], sample_dist[SPHERE_SAMPLES];
+    SphereRow row;
+    row.step = {cam.right.x * per_block, cam.right.y * per_block, cam.right.z * per_block};
     for (int32_t y = 0; y < SCREEN_HEIGHT; y += 2) {
-        const int32_t r = y / 2;
-        const float *inv = sphere_inv_length[r];
-        const RayVector base = ray_row_base(cam, y);
-        auto ray = [&](int32_t n) {
-            const double c = n;
-            return RayVector{base.x + step.x * c, base.y + step.y * c, base.z + step.z * c};
-        };
-        const bool ball_row = box.first_row <= y && y <= box.last_row;
-
-        for (int32_t k = 0; k < SPHERE_SAMPLES; ++k) {
-            const RayVector d = ray(8 * k);
-            sample_x[k] = sample_z[k] = 0.0;
-            sample_dist[k] = SPHERE_NO_BALL;
-            if (!(d.y < 0)) continue;
-            const double s = h / d.y;
-            sample_x[k] = cam.position.x + s * d.x;
-            sample_z[k] = cam.position.z + s * d.z;
-            double length;
-            if (k < SPHERE_SAMPLES - 1) {
-                length = 1 / static_cast<double>(inv[8 * k]);
-            } else {
-                // The right edge's ray lies one column beyond the table.
-                const double across = (16 * k - 160) / RAY_FOCAL, down = (100 - y) / RAY_FOCAL;
-                length = std::sqrt(across * across + 1 + down * down);
-            }
-            sample_dist[k] = s * length;
-        }
-
-        PackedPixel *row = dst + y * SCREEN_WIDTH;
-        float *depth_row = sphere_depth + r * SPHERE_BLOCK_COLUMNS;
-        // The blocks n whose column 2n lies in the ball's box (none outside its rows).
-        const int32_t ball_first = ball_row ? (box.first_column + 1) >> 1 : 1;
-        const int32_t ball_last = ball_row ? box.last_column >> 1 : 0;
-        auto in_box = [&](int32_t n) { return ball_first <= n && n <= ball_last; };
-        auto unit_ray = [&](int32_t n) {
-            const RayVector d = ray(n);
-            const double inverse = inv[n];
-            return RayVector{d.x * inverse, d.y * inverse, d.z * inverse};
-        };
-        auto put = [&](int32_t n, PackedPixel colour, double depth) {
-            depth_row[n] = static_cast<float>(depth);
-            PackedPixel *p = row + 2 * n;
-            p[0] = p[1] = p[SCREEN_WIDTH] = p[SCREEN_WIDTH + 1] = colour;
-        };
-        // The light and levels at the right end of the last near span, sample shared_end.
-        SphereFloorLight shared_light;
-        FloorColourPair shared_levels;
-        int32_t shared_end = -1;
+        sphere_row_begin(cam, y, dst, &row);
+        sphere_floor_samples(cam, h, &row);
+        const SphereBallBlocks ball = sphere_ball_blocks(box, y);
+        SphereSpanEnd shared;
         for (int32_t k = 0; k < SPHERE_SAMPLES - 1; ++k) {
-            if (sample_dist[k] < SPHERE_NEAR_SPAN && sample_dist[k + 1] < SPHERE_NEAR_SPAN) {
-                // Near the camera the floor's colours change slowly enough to be stepped in fixed
-                // point from the span's two ends; only the lattice is tested per block. The steps
-                // go on under the ball so that the floor on either side of it matches.
-                // Each end's light (fog and pool) and red and green levels are those of the
-                // neighbouring span's shared end; only the blues, through the slope of the ray
-                // read at a neighbouring column, differ.
-                const double ny_a = (base.y + step.y * (8 * k)) * static_cast<double>(inv[8 * k]);
-                const double ny_b = (base.y + step.y * (8 * (k + 1))) * static_cast<double>(inv[8 * k + 7]);
-                FloorColourPair a, b;
-                if (shared_end == k) {
-                    a = shared_levels;
-                    shared_light.sky = sphere_sky_blue(ny_a);
-                    sphere_floor_blues(shared_light, &a);
-                } else {
-                    sphere_floor_sample(sample_x[k], sample_z[k], sample_dist[k], ny_a, &a);
-                }
-                shared_light = sphere_floor_light(sample_x[k + 1], sample_z[k + 1], sample_dist[k + 1], ny_b);
-                sphere_floor_levels(shared_light, &b);
-                shared_levels = b;
-                shared_end = k + 1;
-                const FloorColourPair d = {
-                    (b.bright_red - a.bright_red) / 8,   (b.bright_green - a.bright_green) / 8,
-                    (b.bright_blue - a.bright_blue) / 8, (b.dark_red - a.dark_red) / 8,
-                    (b.dark_green - a.dark_green) / 8,   (b.dark_blue - a.dark_blue) / 8};
-                double fx = sample_x[k], fz = sample_z[k];
-                const double dfx = (sample_x[k + 1] - sample_x[k]) * 0.125;
-                const double dfz = (sample_z[k + 1] - sample_z[k]) * 0.125;
-                // The ball where it covers the block, else the floor; then on to the next block.
-                auto floor_or_ball = [&](int32_t n, auto floor_colour) {
-                    double depth = SPHERE_NO_BALL;
-                    PackedPixel colour;
-                    if (!(in_box(n) && sphere_trace_ball(unit_ray(n), &colour, &depth)))
-                        colour = floor_colour(sphere_on_near_line(fx, fz));
-                    fx += dfx;
-                    fz += dfz;
-                    put(n, colour, depth);
-                };
-                if (sphere_levels_fit(a) && sphere_levels_fit(b)) {
-                    // Each stepped level lies between its two ends (a step is an eighth of the
-                    // difference, truncated), so none is clamped: the three levels step as fields
-                    // of one word, and every field keeps the exact level.
-                    uint64_t bright = sphere_level_fields(a.bright_red, a.bright_green, a.bright_blue);
-                    uint64_t dark = sphere_level_fields(a.dark_red, a.dark_green, a.dark_blue);
-                    const uint64_t d_bright =
-                        sphere_level_fields(d.bright_red, d.bright_green, d.bright_blue);
-                    const uint64_t d_dark = sphere_level_fields(d.dark_red, d.dark_green, d.dark_blue);
-                    for (int32_t j = 0; j < 8; ++j) {
-                        floor_or_ball(8 * k + j,
-                                      [&](bool line) { return sphere_fields_pixel(line ? bright : dark); });
-                        bright += d_bright;
-                        dark += d_dark;
-                    }
-                } else {
-                    for (int32_t j = 0; j < 8; ++j) {
-                        floor_or_ball(8 * k + j, [&](bool line) {
-                            return line ? pack_fixed_rgb(a.bright_red, a.bright_green, a.bright_blue)
-                                        : pack_fixed_rgb(a.dark_red, a.dark_green, a.dark_blue);
-                        });
-                        a.bright_red += d.bright_red;
-                        a.bright_green += d.bright_green;
-                        a.bright_blue += d.bright_blue;
-                        a.dark_red += d.dark_red;
-                        a.dark_green += d.dark_green;
-                        a.dark_blue += d.dark_blue;
-                    }
-                }
-            } else {
-                // The horizon and the sky: every block on its own.
-                for (int32_t j = 0; j < 8; ++j) {
-                    const int32_t n = 8 * k + j;
-                    double depth = SPHERE_NO_BALL;
-                    PackedPixel colour;
-                    if (!(in_box(n) && sphere_trace_ball(unit_ray(n), &colour, &depth))) {
-                        const RayVector d = ray(n);
-                        const double inverse = inv[n];
-                        const double uy = d.y * inverse;
-                        if (uy < 0) {
-                            const double s = h / d.y;
-                            colour = sphere_floor_colour(cam.position.x + s * d.x, cam.position.z + s * d.z,
-                                                         s * (1 / inverse), uy);
-                        } else {
-                            colour = pack_rgb(38, 42, 105 + 20 * (1 - std::fabs(uy)));
-                        }
-                    }
-                    put(n, colour, depth);
-                }
-            }
+            if (row.sample_dist[k] < SPHERE_NEAR_SPAN && row.sample_dist[k + 1] < SPHERE_NEAR_SPAN)
+                sphere_near_span(row, ball, k, &shared);
+            else
+                sphere_span_meets_ball(ball, k) ? sphere_far_span<true>(row, ball, k, cam.position, h)
+                                                : sphere_far_span<false>(row, ball, k, cam.position, h);
         }
     }
     sphere_sparks(t, dst);
 }
 
 extern const Effect sphere_effect = {
-    EffectKind::SPHERE,
-    "tebbo-sphere",
-    nullptr,
-    [](double t, PackedPixel *dst, const RenderSettings &) { sphere_render(t, dst); },
-    {},
-    nullptr};
+    EffectKind::SPHERE, "tebbo-sphere", nullptr, simple_render<sphere_render>, {}, nullptr,
+};

@@ -2,11 +2,15 @@
 #include "effects/tunnel_internal.h"
 #include "archive/chunk_reader.h"
 #include <cmath>
+#include <numbers>
 #include <cstring>
 
 namespace {
 
-constexpr double TUNNEL_TWO_PI = 6.283185307179586;
+// The flight: 0.8 units of depth a second. A unit of depth spans the texture's 256 rows stretched
+// 1.2 times, so the lining streams by at 245.76 rows a second.
+constexpr double TUNNEL_FLIGHT_SPEED = 0.8;
+constexpr double TUNNEL_DEPTH_STRETCH = 1.2;
 constexpr int32_t TUNNEL_FOG_LEVELS = 17;
 constexpr int32_t TUNNEL_TRAILS = 3;
 constexpr int32_t TUNNEL_TRAIL_LIGHTS = 16;
@@ -29,8 +33,8 @@ uint32_t tunnel_half(double v) {
 }
 
 void tunnel_build_texture() {
-    const uint8_t *brightness = chunk_map("brown_a", TUNNEL_CHUNK_BYTES);
-    const uint8_t *modulation = chunk_map("brown_b", TUNNEL_CHUNK_BYTES);
+    const uint8_t *brightness = chunk_map(TUNNEL_BRIGHTNESS_CHUNK, TUNNEL_CHUNK_BYTES);
+    const uint8_t *modulation = chunk_map(TUNNEL_MODULATION_CHUNK, TUNNEL_CHUNK_BYTES);
     for (int32_t i = 0; i < TUNNEL_CHUNK_BYTES; ++i) {
         double A = 2.2 * std::pow(brightness[i] / 255.0, 2.2);
         double B = 0.45 + 0.55 * modulation[i] / 255.0;
@@ -46,13 +50,15 @@ void tunnel_build_screen_tables() {
             double angle = std::atan2(Y, X);
             double r = std::sqrt(X * X + Y * Y) + 0.001;
             double z = 0.3 / r;
-            uint32_t row = tunnel_half(std::fmod(z * 256 * 1.2, 256) * 256);
-            uint32_t column =
-                tunnel_half(std::fmod((angle / TUNNEL_TWO_PI + z * 1.2 * 0.08) * 512 + 4096, 256) * 256);
+            uint32_t row = tunnel_half(std::fmod(z * 256 * TUNNEL_DEPTH_STRETCH, 256) * 256);
+            uint32_t column = tunnel_half(
+                std::fmod((angle / (2 * std::numbers::pi) + z * TUNNEL_DEPTH_STRETCH * 0.08) * 512 + 4096,
+                          256) *
+                256);
             tunnel_map[i] = (row << 16) + column;
-            uint32_t row_step = tunnel_half(std::fmod(z * 0.03 * 256 * 1.2, 256) * 256);
+            uint32_t row_step = tunnel_half(std::fmod(z * 0.03 * 256 * TUNNEL_DEPTH_STRETCH, 256) * 256);
             // Not reduced first: only the centre pixel's step passes 16 bits, and it keeps its low 16.
-            uint32_t column_step = tunnel_half((z * 0.03 * 1.2 * 0.08 + 0.012) * 512 * 256);
+            uint32_t column_step = tunnel_half((z * 0.03 * TUNNEL_DEPTH_STRETCH * 0.08 + 0.012) * 512 * 256);
             tunnel_step[i] = (row_step << 16) + column_step;
             double f = (0.55 - r) * 2.2;
             if (f < 0) f = 0;
@@ -144,7 +150,7 @@ void tunnel_precalc() {
 }
 
 uint32_t tunnel_frame_offset(double t) {
-    uint32_t row = tunnel_half(std::fmod(t * 0.8 * 256 * 1.2, 256) * 256);
+    uint32_t row = tunnel_half(std::fmod(t * TUNNEL_FLIGHT_SPEED * 256 * TUNNEL_DEPTH_STRETCH, 256) * 256);
     uint32_t column = tunnel_half(std::fmod((0.4 * std::sin(0.3 * t) + 0.05 * t) * 512 + 4096, 256) * 256);
     return (row << 16) + column;
 }
@@ -168,6 +174,10 @@ int32_t tunnel_fog_at(int32_t x, int32_t y) {
 }
 
 extern const Effect tunnel_effect = {
-    EffectKind::TUNNEL,     "tebbo-tunnel",
-    tunnel_precalc,         [](double t, PackedPixel *dst, const RenderSettings &) { tunnel_render(t, dst); },
-    {"brown_a", "brown_b"}, nullptr};
+    EffectKind::TUNNEL,
+    "tebbo-tunnel",
+    tunnel_precalc,
+    simple_render<tunnel_render>,
+    {TUNNEL_BRIGHTNESS_CHUNK, TUNNEL_MODULATION_CHUNK},
+    nullptr,
+};

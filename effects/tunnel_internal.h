@@ -3,12 +3,14 @@
 #pragma once
 #include "pipeline/effect_table.h"
 
-// The lining chunks "brown_a" (brightness) and "brown_b" (modulation): 256 x 256 levels each,
-// row-major; a row is a position along the tunnel, a column a position around it. Both wrap.
+// The lining chunks (brightness and modulation): 256 x 256 levels each, row-major; a row is a
+// position along the tunnel, a column a position around it. Both wrap.
+constexpr const char *TUNNEL_BRIGHTNESS_CHUNK = "brown_a";
+constexpr const char *TUNNEL_MODULATION_CHUNK = "brown_b";
 constexpr int32_t TUNNEL_TEXTURE_SIZE = 256;
 constexpr int32_t TUNNEL_CHUNK_BYTES = TUNNEL_TEXTURE_SIZE * TUNNEL_TEXTURE_SIZE;
 
-// Reads "brown_a" and "brown_b" (fatal "bad data: NAME" unless each holds exactly 65,536 bytes)
+// Reads the two lining chunks (fatal "bad data: NAME" unless each holds exactly 65,536 bytes)
 // and builds the lining, the per-pixel coordinate, step and fog tables. Needs the shared tables.
 void tunnel_precalc();
 // Overwrites every pixel of dst with the lining for local time t, then adds the 48 lights.

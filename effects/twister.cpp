@@ -1,10 +1,10 @@
 // Twister: a square bar seen from the side, turned and swayed from row to row, drawn as shaded spans.
 #include "effects/twister_internal.h"
 #include <cmath>
+#include <numbers>
 
 namespace {
 
-constexpr double TWISTER_PI = 3.141592653589793;
 constexpr int32_t TWISTER_FACES = 4;
 constexpr int32_t TWISTER_SHADES = 32;
 constexpr int32_t TWISTER_BACKGROUND = 128;
@@ -31,9 +31,9 @@ void twister_build_palette() {
         dac[TWISTER_BACKGROUND + i][2] = i / 4;
     }
     for (int32_t e = 0; e < 256; ++e)
-        twister_palette[e] = pack_lanes(static_cast<uint32_t>(dac[e][0]) * 255 / 63,
-                                        static_cast<uint32_t>(dac[e][1]) * 255 / 63,
-                                        static_cast<uint32_t>(dac[e][2]) * 255 / 63);
+        twister_palette[e] = pack_lanes(dac_expand(static_cast<uint32_t>(dac[e][0])),
+                                        dac_expand(static_cast<uint32_t>(dac[e][1])),
+                                        dac_expand(static_cast<uint32_t>(dac[e][2])));
     twister_palette_built = true;
 }
 
@@ -73,7 +73,8 @@ void twister_render(double t, PackedPixel *dst) {
         double theta = t + 2.4 * std::sin(0.7 * t + 0.012 * y);
         double cx = 160 + 32 * std::sin(1.1 * t + 0.02 * y);
         double edge[TWISTER_FACES];
-        for (int32_t k = 0; k < TWISTER_FACES; ++k) edge[k] = cx + 35 * std::sin(theta + k * TWISTER_PI / 2);
+        for (int32_t k = 0; k < TWISTER_FACES; ++k)
+            edge[k] = cx + 35 * std::sin(theta + k * std::numbers::pi / 2);
         for (int32_t k = 0; k < TWISTER_FACES; ++k) {
             double x1 = edge[k], x2 = edge[(k + 1) % TWISTER_FACES];
             if (x2 > x1) twister_draw_face(row, k, x1, x2);
@@ -86,9 +87,5 @@ PackedPixel twister_palette_entry(int32_t index) {
 }
 
 extern const Effect twister_effect = {
-    EffectKind::TWISTER,
-    "twister",
-    nullptr,
-    [](double t, PackedPixel *dst, const RenderSettings &) { twister_render(t, dst); },
-    {},
-    nullptr};
+    EffectKind::TWISTER, "twister", nullptr, simple_render<twister_render>, {}, nullptr,
+};

@@ -1,6 +1,7 @@
 // Voxel: a camera flight over a height field made of two skewed height profiles, ray cast per column.
 #include "effects/voxel_internal.h"
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,31 @@ constexpr int32_t VOXEL_VIEW_TOP = 60;     // first cast row shown
 constexpr int32_t VOXEL_VIEW_ROWS = 140;   // cast rows shown
 constexpr int32_t VOXEL_SCREEN_TOP = 52;   // screen row of the first shown row
 constexpr int32_t VOXEL_SLOPE_STEP = 2560; // slope gained per drawn row (16.16)
+// The heading turns in steps of voxel_sine (a whole turn): a quarter turn on is the cosine.
+constexpr int32_t VOXEL_QUARTER_TURN = VOXEL_SINE_SIZE / 4;
+// The v axis stands 177 steps (about 62 degrees) off the right angle to the u axis: where u steps
+// by the sine of the heading, v steps by the sine of the heading plus a quarter turn plus 177, so
+// the ridges of the two profiles cross obliquely.
+constexpr int32_t VOXEL_V_AXIS_SKEW = 177;
+
+// The profiles' generator: the C library's classic linear congruential step, whose high half
+// gives a little noise.
+constexpr uint32_t VOXEL_LCG_MULTIPLIER = 214013u;
+constexpr uint32_t VOXEL_LCG_INCREMENT = 2531011u;
+// Each profile sums two slow waves read from the chunk's wave table: entry k of a profile reads the
+// wave at (k * speed) >> 15, so a speed of 7168 moves 7/32 of a wave entry per profile entry. The
+// divisors weigh the waves against each other; a final fraction (5/9, 7/9) scales each profile.
+constexpr int32_t VOXEL_WAVE_SHIFT = 15;
+constexpr int32_t VOXEL_U_FAST_SPEED = 7168, VOXEL_U_FAST_DIVISOR = 8;
+constexpr int32_t VOXEL_U_SLOW_SPEED = 3072, VOXEL_U_SLOW_DIVISOR = 7;
+constexpr int32_t VOXEL_U_SCALE_NUMERATOR = 5, VOXEL_U_SCALE_DENOMINATOR = 9;
+constexpr int32_t VOXEL_V_FAST_SPEED = 5120, VOXEL_V_FAST_DIVISOR = 5;
+constexpr int32_t VOXEL_V_SLOW_SPEED = 2048, VOXEL_V_SLOW_DIVISOR = 6;
+constexpr int32_t VOXEL_V_SCALE_NUMERATOR = 7, VOXEL_V_SCALE_DENOMINATOR = 9;
+// The u profile's grain: up to 7 levels of the generator's noise, ramped across each 256 entries.
+constexpr int32_t VOXEL_GRAIN_MASK = 7;
+constexpr int32_t VOXEL_GRAIN_ROW = 256;
+
 // Camera replays beyond this many steps (about 479,000 s of local time) stop there, so the turn
 // accumulator and the phase stay far inside 32 bits whatever time the caller passes.
 constexpr int32_t VOXEL_MAX_STEP = 1 << 24;
@@ -49,7 +75,7 @@ int32_t voxel_u = 0, voxel_v = 0;
 int32_t voxel_previous_u = 0, voxel_previous_v = 0;
 
 void voxel_load_chunk() {
-    ChunkReader r = chunk_open("voxel", VOXEL_MAX_BYTES);
+    ChunkReader r = chunk_open(VOXEL_CHUNK, VOXEL_MAX_BYTES);
     int32_t count = chunk_i32(r);
     if (count < 0 || count > VOXEL_MAX_RECORDS) chunk_bad_data(r);
     voxel_record_count = count;
@@ -69,13 +95,19 @@ void voxel_build_profiles() {
     const int16_t *W = voxel_wave;
     uint32_t state = 1;
     for (int32_t k = 0; k < VOXEL_PROFILE_SIZE; ++k) {
-        state = state * 214013u + 2531011u;
+        state = state * VOXEL_LCG_MULTIPLIER + VOXEL_LCG_INCREMENT;
         int32_t r = static_cast<int32_t>(state >> 16);
-        int32_t x = k % 256;
-        int32_t u =
-            ((W[(k * 7168 >> 15) & 1023] / 8) + ((r & 7) * x / 256) + (W[(k * 3072 >> 15) & 1023] / 7)) * 5 /
-            9;
-        int32_t v = ((W[(k * 5120 >> 15) & 1023] / 5) + (W[(k * 2048 >> 15) & 1023] / 6)) * 7 / 9;
+        int32_t x = k % VOXEL_GRAIN_ROW;
+        auto wave = [W, k](int32_t speed) {
+            return W[(k * speed >> VOXEL_WAVE_SHIFT) & (VOXEL_WAVE_SIZE - 1)];
+        };
+        int32_t u = ((wave(VOXEL_U_FAST_SPEED) / VOXEL_U_FAST_DIVISOR) +
+                     ((r & VOXEL_GRAIN_MASK) * x / VOXEL_GRAIN_ROW) +
+                     (wave(VOXEL_U_SLOW_SPEED) / VOXEL_U_SLOW_DIVISOR)) *
+                    VOXEL_U_SCALE_NUMERATOR / VOXEL_U_SCALE_DENOMINATOR;
+        int32_t v = ((wave(VOXEL_V_FAST_SPEED) / VOXEL_V_FAST_DIVISOR) +
+                     (wave(VOXEL_V_SLOW_SPEED) / VOXEL_V_SLOW_DIVISOR)) *
+                    VOXEL_V_SCALE_NUMERATOR / VOXEL_V_SCALE_DENOMINATOR;
         voxel_profile_u[k] = static_cast<int16_t>(u);
         voxel_profile_v[k] = static_cast<int16_t>(v);
     }
@@ -101,7 +133,7 @@ void voxel_build_palette() {
         }
     rgb[0][0] = rgb[0][1] = rgb[0][2] = 0;
     for (int32_t e = 0; e < 256; ++e)
-        voxel_palette[e] = pack_lanes(rgb[e][0] * 255u / 63u, rgb[e][1] * 255u / 63u, rgb[e][2] * 255u / 63u);
+        voxel_palette[e] = pack_lanes(dac_expand(rgb[e][0]), dac_expand(rgb[e][1]), dac_expand(rgb[e][2]));
 }
 
 // Brings the camera to n + 1 steps from the origin, replaying from step 0 when n lies behind it.
@@ -117,7 +149,7 @@ void voxel_advance_camera(int32_t n) {
         voxel_turn += voxel_sine[voxel_phase & 1023] / 15;
         voxel_heading = voxel_turn >> 3;
         int32_t du = voxel_sine[voxel_heading & 1023] * 160 / 256;
-        int32_t dv = voxel_sine[(voxel_heading + 433) & 1023] * 160 / 256;
+        int32_t dv = voxel_sine[(voxel_heading + VOXEL_QUARTER_TURN + VOXEL_V_AXIS_SKEW) & 1023] * 160 / 256;
         voxel_previous_u = voxel_u;
         voxel_previous_v = voxel_v;
         voxel_u = (voxel_u + 4 * du) & 0xFFFF;
@@ -176,7 +208,7 @@ void voxel_cast_column(int32_t x, uint32_t u, uint32_t v, uint32_t du, uint32_t 
 void voxel_precalc() {
     voxel_load_chunk();
     for (int32_t i = 0; i < VOXEL_SINE_SIZE; ++i)
-        voxel_sine[i] = static_cast<int32_t>(256.0 * std::sin(2.0 * 3.141592653589793 * i / 1024.0));
+        voxel_sine[i] = static_cast<int32_t>(256.0 * std::sin(2.0 * std::numbers::pi * i / 1024.0));
     voxel_build_profiles();
     voxel_build_palette();
     voxel_step_counter = -1;
@@ -192,9 +224,9 @@ void voxel_render(double t, PackedPixel *dst) {
     voxel_advance_camera(voxel_step_for_time(t));
     int32_t h = voxel_heading;
     int32_t s0 = voxel_sine[h & 1023];
-    int32_t s256 = voxel_sine[(h + 256) & 1023];
-    int32_t s177 = voxel_sine[(h + 177) & 1023];
-    int32_t s433 = voxel_sine[(h + 433) & 1023];
+    int32_t s256 = voxel_sine[(h + VOXEL_QUARTER_TURN) & 1023];
+    int32_t s177 = voxel_sine[(h + VOXEL_V_AXIS_SKEW) & 1023];
+    int32_t s433 = voxel_sine[(h + VOXEL_QUARTER_TURN + VOXEL_V_AXIS_SKEW) & 1023];
     std::memset(voxel_columns[VOXEL_VIEW_TOP], 0, VOXEL_VIEW_ROWS * VOXEL_COLUMNS);
     for (int32_t x = 0; x < VOXEL_COLUMNS; ++x) {
         int32_t du = (160 * s0 - 80 * s256 + x * s256) / 256;
@@ -215,9 +247,5 @@ void voxel_render(double t, PackedPixel *dst) {
 }
 
 extern const Effect voxel_effect = {
-    EffectKind::VOXEL,
-    "dov-voxel",
-    voxel_precalc,
-    [](double t, PackedPixel *dst, const RenderSettings &) { voxel_render(t, dst); },
-    {},
-    nullptr};
+    EffectKind::VOXEL, "dov-voxel", voxel_precalc, simple_render<voxel_render>, {}, nullptr,
+};

@@ -2,8 +2,9 @@
 #pragma once
 #include "pipeline/effect_table.h"
 
-// The chunk "voxel": int32 record count, int32 initial slope, the records (int32 distance, step,
+// The chunk VOXEL_CHUNK: int32 record count, int32 initial slope, the records (int32 distance, step,
 // base, shade), then the wave table of VOXEL_WAVE_SIZE int16.
+constexpr const char *VOXEL_CHUNK = "voxel";
 constexpr int32_t VOXEL_WAVE_SIZE = 1024;
 constexpr int32_t VOXEL_HEADER_BYTES = 8;
 constexpr int32_t VOXEL_RECORD_BYTES = 16;
@@ -12,7 +13,7 @@ constexpr int32_t VOXEL_MAX_RECORDS = 4096; // the shipped chunk has 128; more i
 constexpr int64_t VOXEL_MAX_BYTES =
     VOXEL_HEADER_BYTES + VOXEL_MAX_RECORDS * VOXEL_RECORD_BYTES + VOXEL_WAVE_BYTES;
 
-// Builds the tables and reads the chunk "voxel" (fatal when bad); overwrites every pixel of dst.
+// Builds the tables and reads VOXEL_CHUNK (fatal when bad); overwrites every pixel of dst.
 void voxel_precalc();
 void voxel_render(double t, PackedPixel *dst);
 // Where the rays of the frame at local time t start: the camera position (u, v, 0..65535) before

@@ -23,7 +23,6 @@ enum class EffectKind : int32_t {
     TWISTER = 15,
     VOXEL = 16,
 };
-constexpr int32_t EFFECT_KIND_COUNT = 17;
 
 // What a render reads besides its local time.
 struct RenderSettings {
@@ -44,6 +43,13 @@ struct Effect {
     // new lap starts. Such an effect is also stepped through the frames before a screenshot.
     void (*lap_reset)();
 };
+
+// The render of a row whose routine takes only the local time and the layer:
+// simple_render<tunnel_render>.
+template <void (*RENDER)(double t, PackedPixel *dst)>
+void simple_render(double t, PackedPixel *dst, const RenderSettings &) {
+    RENDER(t, dst);
+}
 
 // Every effect of the program, in the fixed order of their precalculation.
 extern const Effect *const EFFECTS[];

@@ -1,4 +1,5 @@
 // The frame routine: the layers of both tracks with their crossfades, quantized and shown.
+#include "devices/display.h"
 #include "pipeline/quantizer.h"
 #include "pipeline/timeline.h"
 #include "pipeline/titles.h"

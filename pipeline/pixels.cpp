@@ -2,6 +2,7 @@
 #include "pipeline/pixels.h"
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstdlib>
 #include <type_traits>
 
@@ -12,8 +13,6 @@ static_assert(sizeof atan_table / sizeof atan_table[0] == 1025);
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
-constexpr double HALF_PI = 1.5707963267948966;
 // 160 / 3: with the falloff's 4.8 / 256 per step this makes the table index (distance / radius)^2
 // scaled so that one step of the table is one step of the exponent.
 constexpr double GLOW_DISTANCE_SCALE = 53.333333333333336;
@@ -37,7 +36,7 @@ int32_t band_of_cosine(double cosine, double step) {
     int32_t i = 0;
     for (;;) {
         double a = (i + 0.5) * step;
-        if (a >= PI) break;
+        if (a >= std::numbers::pi) break;
         if (std::cos(a) < cosine) break;
         ++i;
     }
@@ -51,9 +50,9 @@ int32_t band_of_atan2(double y, double x, double step) {
     if (ax >= ay) {
         v = atan_table[round_to_int(ay / ax * 1024)];
     } else {
-        v = HALF_PI - atan_table[round_to_int(ax / ay * 1024)];
+        v = std::numbers::pi / 2 - atan_table[round_to_int(ax / ay * 1024)];
     }
-    if (x < 0.0) v = PI - v;
+    if (x < 0.0) v = std::numbers::pi - v;
     if (y < 0.0) v = -v;
     return round_to_int(v / step);
 }

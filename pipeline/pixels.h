@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
-#include "devices/display.h"
+#include "devices/screen.h"
 
 // Three 10-bit lanes: red bits 0-9, green 10-19, blue 20-29. A clean pixel has every lane in
 // 0..255, so two clean pixels add as plain integers without carrying into the next lane.
@@ -55,6 +55,11 @@ inline PackedPixel pack_rgb(double red, double green, double blue) {
     };
     return pack_lanes(lane(red), lane(green), lane(blue));
 }
+
+// One of 8192 steps round a circle as the effects' angle tables have it: 2 pi / 8192 cut short to
+// 0.000766990234375 (the double nearest 2 pi / 8192 is 0.00076699039394282...); their pictures
+// rest on the cut value.
+constexpr double CIRCLE_STEP_8192 = 0.000766990234375;
 
 // 4096 * exp(-i * 4.8 / 256) rounded, i = 0..256 (12-bit factors).
 extern int32_t falloff_table[257];

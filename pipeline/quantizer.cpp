@@ -10,7 +10,7 @@ const uint8_t *scene_palettes;
 const uint8_t *inverse_tables;
 
 void load_scene_palettes() {
-    ChunkReader r = chunk_open("pal", PAL_CHUNK_BYTES);
+    ChunkReader r = chunk_open(PAL_CHUNK, PAL_CHUNK_BYTES);
     const uint8_t *palettes = chunk_take(r, 19 * SCENE_PALETTE_BYTES);
     for (int i = 0; i < 19 * SCENE_PALETTE_BYTES; ++i)
         if (palettes[i] > 63) chunk_bad_data(r);

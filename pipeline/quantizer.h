@@ -1,8 +1,10 @@
 // The layers' sum dithered to 15 bits and mapped through the scene's inverse colour table.
 #pragma once
 #include <cstdint>
-#include "devices/display.h"
+#include "devices/screen.h"
 
+// The chunk of the scene palettes and their inverse tables.
+constexpr const char *PAL_CHUNK = "pal";
 constexpr int SCENE_PALETTE_BYTES = 768;
 constexpr int INVERSE_TABLE_BYTES = 32768;
 constexpr int PAL_CHUNK_BYTES = 19 * (SCENE_PALETTE_BYTES + INVERSE_TABLE_BYTES);
@@ -11,12 +13,12 @@ static_assert(PAL_CHUNK_BYTES == 637184);
 // The frame of palette indices written by quantize_frame (320x200, row-major).
 extern uint8_t indexed_frame[SCREEN_PIXELS];
 
-// The loaded "pal" chunk: palette s at scene_palettes + s * 768, inverse table s at
+// The loaded PAL_CHUNK: palette s at scene_palettes + s * 768, inverse table s at
 // inverse_tables + s * 32768. Set by load_scene_palettes (tests may point them elsewhere).
 extern const uint8_t *scene_palettes;
 extern const uint8_t *inverse_tables;
 
-// Loads the chunk "pal" and points the two tables into it. A chunk of another size, or a colour
+// Loads PAL_CHUNK and points the two tables into it. A chunk of another size, or a colour
 // above the DAC's 63, is "bad data: pal" (exit status 1).
 void load_scene_palettes();
 

@@ -11,9 +11,9 @@ struct TimelineEntry {
     double fade;     // crossfade from the previous entry of the track, 0 for a track's first
 };
 
-constexpr int TIMELINE_ENTRIES = 17;
 constexpr int TRACK_A_COUNT = 9;
 constexpr int TRACK_B_COUNT = 8;
+constexpr int TIMELINE_ENTRIES = TRACK_A_COUNT + TRACK_B_COUNT;
 constexpr int SCENE_COUNT = 19;
 
 // Track A (entries 0..8) then track B (9..16).

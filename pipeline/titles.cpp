@@ -12,13 +12,15 @@
 
 static_assert(sizeof(PackedPixel) == 4, "image words are 32-bit");
 
+namespace {
+
 // The tables point into the chunks, which stay loaded for the whole run.
-static TextSprite titles_text_table[MAX_TEXT_SPRITES];
-static int32_t titles_text_count;
-static TitleImage titles_image_table[MAX_TITLE_IMAGES];
-static int32_t titles_image_count;
-static Typer titles_typer_table[MAX_TYPERS];
-static int32_t titles_typer_count;
+TextSprite titles_text_table[MAX_TEXT_SPRITES];
+int32_t titles_text_count;
+TitleImage titles_image_table[MAX_TITLE_IMAGES];
+int32_t titles_image_count;
+Typer titles_typer_table[MAX_TYPERS];
+int32_t titles_typer_count;
 
 // The runs of visible (alpha != 0) pixels of every typer sprite, row by row, found at load so
 // that drawing visits only the pixels it changes. A sprite lies on the screen, so a row holds at
@@ -27,36 +29,42 @@ struct TyperRun {
     int16_t from, to; // sprite columns [from, to)
 };
 constexpr int32_t TYPER_RUN_POOL = MAX_TYPERS * SCREEN_HEIGHT * (SCREEN_WIDTH / 2);
-static TyperRun titles_typer_runs[TYPER_RUN_POOL];
+TyperRun titles_typer_runs[TYPER_RUN_POOL];
 // Runs of row j of typer n: titles_typer_runs[row_runs[n][j]] up to row_runs[n][j + 1].
-static int32_t titles_typer_row_runs[MAX_TYPERS][SCREEN_HEIGHT + 1];
+int32_t titles_typer_row_runs[MAX_TYPERS][SCREEN_HEIGHT + 1];
 
 static_assert(sizeof titles_text_table / sizeof titles_text_table[0] == 8, "eight text sprites");
 static_assert(sizeof titles_image_table / sizeof titles_image_table[0] == 4, "four title images");
 static_assert(sizeof titles_typer_table / sizeof titles_typer_table[0] == 4, "four typers");
 
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
 // Reading the chunks, field by field (archive/chunk_bytes.h).
 
-static double titles_read_f64(ChunkReader &r) {
+namespace {
+
+double titles_read_f64(ChunkReader &r) {
     double v = chunk_f64(r);
     if (!(std::fabs(v) <= TITLE_VALUE_LIMIT)) chunk_bad_data(r); // also rejects NaN and infinities
     return v;
 }
 
 // Checks that a sprite rectangle lies inside the screen.
-static void titles_check_on_screen(ChunkReader &r, int32_t x, int32_t y, int32_t width, int32_t height) {
+void titles_check_on_screen(ChunkReader &r, int32_t x, int32_t y, int32_t width, int32_t height) {
     if (x < 0 || y < 0 || width < 0 || height < 0) chunk_bad_data(r);
     if (static_cast<int64_t>(x) + width > SCREEN_WIDTH || static_cast<int64_t>(y) + height > SCREEN_HEIGHT)
         chunk_bad_data(r);
 }
 
-static int64_t titles_pixel_bytes(int32_t width, int32_t height) {
+int64_t titles_pixel_bytes(int32_t width, int32_t height) {
     return static_cast<int64_t>(width) * static_cast<int64_t>(height) * 4;
 }
 
+} // namespace
+
 void load_text_sprites() {
-    ChunkReader r = chunk_open("texts", TEXTS_MAX_BYTES);
+    ChunkReader r = chunk_open(TEXTS_CHUNK, TEXTS_MAX_BYTES);
     titles_text_count = 0;
     int32_t count = chunk_count(r, MAX_TEXT_SPRITES);
     for (int32_t n = 0; n < count; ++n) {
@@ -74,8 +82,10 @@ void load_text_sprites() {
     }
 }
 
-static void titles_load_images() {
-    ChunkReader r = chunk_open("images", IMAGES_MAX_BYTES);
+namespace {
+
+void titles_load_images() {
+    ChunkReader r = chunk_open(IMAGES_CHUNK, IMAGES_MAX_BYTES);
     titles_image_count = 0;
     int32_t count = chunk_count(r, MAX_TITLE_IMAGES);
     for (int32_t n = 0; n < count; ++n) {
@@ -108,7 +118,7 @@ static void titles_load_images() {
 }
 
 // Records the runs of a checked typer sprite from pool index used on; returns the new end.
-static int32_t titles_find_runs(const Typer &tp, int32_t used, int32_t *row_runs) {
+int32_t titles_find_runs(const Typer &tp, int32_t used, int32_t *row_runs) {
     for (int32_t j = 0; j < tp.height; ++j) {
         row_runs[j] = used;
         const uint8_t *alpha = tp.pixels + static_cast<int64_t>(j) * tp.width * 4 + 3;
@@ -126,8 +136,8 @@ static int32_t titles_find_runs(const Typer &tp, int32_t used, int32_t *row_runs
     return used;
 }
 
-static void titles_load_typers() {
-    ChunkReader r = chunk_open("typers", TYPERS_MAX_BYTES);
+void titles_load_typers() {
+    ChunkReader r = chunk_open(TYPERS_CHUNK, TYPERS_MAX_BYTES);
     titles_typer_count = 0;
     int32_t used_runs = 0;
     int32_t count = chunk_count(r, MAX_TYPERS);
@@ -176,6 +186,8 @@ static void titles_load_typers() {
     }
 }
 
+} // namespace
+
 void load_title_assets() {
     titles_load_images();
     titles_load_typers();
@@ -204,7 +216,9 @@ TyperGlyph typer_glyph(const Typer *typer, int32_t k) {
 // ---------------------------------------------------------------------------------------------
 // Drawing.
 
-static int32_t titles_lane(PackedPixel p, int32_t lane) {
+namespace {
+
+int32_t titles_lane(PackedPixel p, int32_t lane) {
     return static_cast<int32_t>((p >> (10 * lane)) & 0x3FFu);
 }
 
@@ -217,12 +231,12 @@ constexpr uint64_t MERGE_FIELD_HIGH = 0x700ull | 0x700ull << 20 | 0x700ull << 40
 constexpr uint64_t MERGE_FIELD_OVER = 0x800ull | 0x800ull << 20 | 0x800ull << 40;
 
 // A clean pixel's lanes spread into the fields.
-static inline uint64_t titles_spread(PackedPixel p) {
+inline uint64_t titles_spread(PackedPixel p) {
     return (p & LANES_RED_BLUE_MASK) | static_cast<uint64_t>(p & LANE_GREEN_MASK) << 30;
 }
 
 // The merged and blended pixel of a and b toward the clean colour k with weight w (0..256).
-static inline PackedPixel titles_merge(PackedPixel a, PackedPixel b, PackedPixel k, uint32_t w) {
+inline PackedPixel titles_merge(PackedPixel a, PackedPixel b, PackedPixel k, uint32_t w) {
     uint64_t sum = ((a & LANES_RED_BLUE_MASK) + (b & LANES_RED_BLUE_MASK)) |
                    static_cast<uint64_t>((a & LANE_GREEN_MASK) + (b & LANE_GREEN_MASK)) << 30;
     // A field of 256 or more has one of its bits 8..10 set; adding 0x700 then reaches bit 11.
@@ -231,6 +245,8 @@ static inline PackedPixel titles_merge(PackedPixel a, PackedPixel b, PackedPixel
     uint64_t v = (s * (256 - w) + titles_spread(k) * w) >> 8;
     return static_cast<PackedPixel>(v & 0x0FF000FFu) | (static_cast<PackedPixel>(v >> 30) & 0x3FC00u);
 }
+
+} // namespace
 
 void merge_and_blend(PackedPixel *a, PackedPixel *b, int32_t red, int32_t green, int32_t blue, int32_t w) {
     *a = titles_merge(
@@ -270,9 +286,11 @@ void draw_text_sprites(int32_t group, double t, PackedPixel *layer) {
     }
 }
 
+namespace {
+
 // Vertical offset of a dropping image: falls in from above with a quadratic ease, overshoots
 // and settles, and falls out below the screen while it fades out.
-static double titles_drop_y(const TitleImage &m, double fin, double fout) {
+double titles_drop_y(const TitleImage &m, double fin, double fout) {
     double yy = m.rest_y;
     if (fin < 1) {
         double k;
@@ -286,10 +304,12 @@ static double titles_drop_y(const TitleImage &m, double fin, double fout) {
     }
     if (fout < 1) {
         double q = 1 - fout;
-        yy = yy + (200 - yy + m.extent_y + 4) * (q * q);
+        yy = yy + (SCREEN_HEIGHT - yy + m.extent_y + 4) * (q * q);
     }
     return yy;
 }
+
+} // namespace
 
 void draw_title_images(int32_t group, double t, PackedPixel *layer) {
     for (int32_t n = 0; n < titles_image_count; ++n) {
@@ -334,37 +354,51 @@ void draw_title_images(int32_t group, double t, PackedPixel *layer) {
     }
 }
 
+namespace {
+
 // The first sprite column whose text-space x is at least hx (width when none): that x never
 // decreases from column to column, so the flash band's columns are one interval.
-static int32_t titles_first_column_at(const Typer &tp, int32_t hx) {
+int32_t titles_first_column_at(const Typer &tp, int32_t hx) {
     int32_t i = 0;
     while (i < tp.width && floor_to_int((tp.x + i) - tp.origin_x) < hx) ++i;
     return i;
 }
 
-// Draws active typer n at its local time with the fade weight a (1..256).
-static void titles_draw_typer(int32_t n, double local, int32_t a, PackedPixel *layer_a,
-                              PackedPixel *layer_b) {
-    const Typer &tp = titles_typer_table[n];
-    // The glyph revealed last; the small bias keeps k / glyph_rate itself on glyph k.
-    double kd = local * tp.glyph_rate + 0.000000001;
-    int32_t k = kd >= tp.glyph_count ? tp.glyph_count - 1 : std::min(floor_to_int(kd), tp.glyph_count - 1);
-    TyperGlyph g = typer_glyph(&tp, k);
-    double since = local - k / tp.glyph_rate;
+// Where a typer stands at its local time.
+struct TyperProgress {
+    int32_t k;        // the glyph revealed last
+    TyperGlyph glyph; // glyph k
+    double since;     // seconds since glyph k appeared
+    int32_t line_y;   // text-space row where glyph k's line begins
+};
 
-    int32_t xcur = ceil_to_int(g.x_to);
-    int32_t hx0 = floor_to_int(g.x_from);
-    int32_t hx1 = ceil_to_int(g.x_to);
-    int32_t ly0 = tp.line_top + g.line * tp.line_height;
-    int32_t ly1 = ly0 + tp.line_height;
-    double hl = tp.flash_new_glyph != 0 && k > 0 && since < 0.15 ? 1 - since / 0.15 : 0;
-    int32_t h = round_to_int(hl * 256);
-    int32_t revealed = std::min(ceil_to_int(xcur + tp.origin_x) - tp.x, tp.width);
-    // Sprite columns [band_from, band_to) are those with hx0 <= text-space x < hx1.
+TyperProgress titles_typer_progress(const Typer &tp, double local) {
+    TyperProgress at;
+    // The small bias keeps k / glyph_rate itself on glyph k.
+    const double kd = local * tp.glyph_rate + 0.000000001;
+    at.k = kd >= tp.glyph_count ? tp.glyph_count - 1 : std::min(floor_to_int(kd), tp.glyph_count - 1);
+    at.glyph = typer_glyph(&tp, at.k);
+    at.since = local - at.k / tp.glyph_rate;
+    at.line_y = tp.line_top + at.glyph.line * tp.line_height;
+    return at;
+}
+
+// The revealed part of typer n's block: every line before the newest glyph's, and that line up to
+// the glyph's end. A new glyph flashes white for 0.15 s when the typer asks for it.
+void titles_draw_typed_runs(int32_t n, const TyperProgress &at, int32_t a, PackedPixel *layer_a,
+                            PackedPixel *layer_b) {
+    const Typer &tp = titles_typer_table[n];
+    // Copies: the layers' words could alias the progress's fields, which the loop would read again.
+    const TyperGlyph g = at.glyph;
+    const int32_t ly0 = at.line_y, ly1 = ly0 + tp.line_height;
+    const double hl = tp.flash_new_glyph != 0 && at.k > 0 && at.since < 0.15 ? 1 - at.since / 0.15 : 0;
+    const int32_t h = round_to_int(hl * 256);
+    const int32_t revealed = std::min(ceil_to_int(ceil_to_int(g.x_to) + tp.origin_x) - tp.x, tp.width);
+    // Sprite columns [band_from, band_to) are those with the glyph's text-space x span.
     int32_t band_from = 0, band_to = 0;
     if (h != 0) {
-        band_from = titles_first_column_at(tp, hx0);
-        band_to = std::max(band_from, titles_first_column_at(tp, hx1));
+        band_from = titles_first_column_at(tp, floor_to_int(g.x_from));
+        band_to = std::max(band_from, titles_first_column_at(tp, ceil_to_int(g.x_to)));
     }
     // The weight of each alpha at this fade; alpha 255 at full fade gives 256, the plain colour.
     int32_t weight[256];
@@ -372,22 +406,22 @@ static void titles_draw_typer(int32_t n, double local, int32_t a, PackedPixel *l
 
     const int32_t *row_runs = titles_typer_row_runs[n];
     for (int32_t j = 0; j < tp.height; ++j) {
-        int32_t vy = floor_to_int((tp.y + j) - tp.origin_y);
-        bool band = h != 0 && ly0 <= vy && vy < ly1;
-        int32_t line =
+        const int32_t vy = floor_to_int((tp.y + j) - tp.origin_y);
+        const bool band = h != 0 && ly0 <= vy && vy < ly1;
+        const int32_t line =
             vy < tp.line_top ? 0 : std::min((vy - tp.line_top) / tp.line_height, tp.line_count - 1);
         if (line > g.line) break;
-        int32_t columns = line < g.line ? tp.width : revealed;
-        // Columns [flash_from, flash_to) of this row flash; an empty interval outside the band.
-        uint32_t flash_from = band ? static_cast<uint32_t>(band_from) : 0;
-        uint32_t flash_count = band ? static_cast<uint32_t>(band_to - band_from) : 0;
+        const int32_t columns = line < g.line ? tp.width : revealed;
+        // Columns [flash_from, flash_from + flash_count) of this row flash; none outside the band.
+        const uint32_t flash_from = band ? static_cast<uint32_t>(band_from) : 0;
+        const uint32_t flash_count = band ? static_cast<uint32_t>(band_to - band_from) : 0;
         const uint8_t *src = tp.pixels + static_cast<int64_t>(j) * tp.width * 4;
-        int32_t base = (tp.y + j) * SCREEN_WIDTH + tp.x;
+        const int32_t base = (tp.y + j) * SCREEN_WIDTH + tp.x;
         PackedPixel *row_a = layer_a + base;
         PackedPixel *row_b = layer_b + base;
         // Only runs of visible pixels: an alpha of 0 leaves both layers as they are.
         for (int32_t r = row_runs[j]; r < row_runs[j + 1] && titles_typer_runs[r].from < columns; ++r) {
-            int32_t to = std::min<int32_t>(titles_typer_runs[r].to, columns);
+            const int32_t to = std::min<int32_t>(titles_typer_runs[r].to, columns);
             for (int32_t i = titles_typer_runs[r].from; i < to; ++i) {
                 const uint8_t *p = src + 4 * i;
                 int32_t red = p[0], green = p[1], blue = p[2];
@@ -396,9 +430,9 @@ static void titles_draw_typer(int32_t n, double local, int32_t a, PackedPixel *l
                     green += ((255 - green) * h) >> 8;
                     blue += ((255 - blue) * h) >> 8;
                 }
-                PackedPixel colour = pack_lanes(static_cast<uint32_t>(red), static_cast<uint32_t>(green),
-                                                static_cast<uint32_t>(blue));
-                int32_t w = weight[p[3]];
+                const PackedPixel colour = pack_lanes(
+                    static_cast<uint32_t>(red), static_cast<uint32_t>(green), static_cast<uint32_t>(blue));
+                const int32_t w = weight[p[3]];
                 // At weight 256 the blend gives exactly the colour, whatever lies below.
                 row_a[i] =
                     w == 256 ? colour : titles_merge(row_a[i], row_b[i], colour, static_cast<uint32_t>(w));
@@ -406,23 +440,26 @@ static void titles_draw_typer(int32_t n, double local, int32_t a, PackedPixel *l
             }
         }
     }
+}
 
+// The typer's cursor just after the newest glyph: solid while typing, then 0.4 s on and 0.4 s off.
+void titles_draw_cursor(const Typer &tp, const TyperProgress &at, double local, int32_t a,
+                        PackedPixel *layer_a, PackedPixel *layer_b) {
     if (tp.cursor_style == CURSOR_NONE) return;
-    // Solid while typing, then 0.4 s on and 0.4 s off.
-    if (!(since < 0.4) && (floor_to_int(local * 2.5) & 1) != 0) return;
-    double cs = tp.cursor_size;
-    double cw = tp.cursor_style == CURSOR_BAR ? std::max(1.0, cs / 10) : 0.5 * cs;
-    double ch = tp.cursor_style == CURSOR_UNDERLINE ? std::max(1.0, cs * 0.125) : 0.9 * cs;
-    double cx = g.x_to + 0.08 * cs;
-    double cy = ly0 + (tp.line_height - 0.9 * cs) * 0.5;
+    if (!(at.since < 0.4) && (floor_to_int(local * 2.5) & 1) != 0) return;
+    const double cs = tp.cursor_size;
+    const double cw = tp.cursor_style == CURSOR_BAR ? std::max(1.0, cs / 10) : 0.5 * cs;
+    const double ch = tp.cursor_style == CURSOR_UNDERLINE ? std::max(1.0, cs * 0.125) : 0.9 * cs;
+    const double cx = at.glyph.x_to + 0.08 * cs;
+    double cy = at.line_y + (tp.line_height - 0.9 * cs) * 0.5;
     if (tp.cursor_style == CURSOR_UNDERLINE) cy = cy + (0.9 * cs - ch);
-    double x0 = tp.origin_x + cx;
-    double y0 = tp.origin_y + cy;
-    int32_t col_from = std::max(floor_to_int(x0), 0);
-    int32_t col_to = std::min(ceil_to_int(x0 + cw), SCREEN_WIDTH);
-    int32_t row_from = std::max(floor_to_int(y0), 0);
-    int32_t row_to = std::min(ceil_to_int(y0 + ch), SCREEN_HEIGHT);
-    PackedPixel colour =
+    const double x0 = tp.origin_x + cx;
+    const double y0 = tp.origin_y + cy;
+    const int32_t col_from = std::max(floor_to_int(x0), 0);
+    const int32_t col_to = std::min(ceil_to_int(x0 + cw), SCREEN_WIDTH);
+    const int32_t row_from = std::max(floor_to_int(y0), 0);
+    const int32_t row_to = std::min(ceil_to_int(y0 + ch), SCREEN_HEIGHT);
+    const PackedPixel colour =
         pack_lanes(static_cast<uint32_t>(tp.cursor_red), static_cast<uint32_t>(tp.cursor_green),
                    static_cast<uint32_t>(tp.cursor_blue));
     for (int32_t row = row_from; row < row_to; ++row) {
@@ -434,6 +471,18 @@ static void titles_draw_typer(int32_t n, double local, int32_t a, PackedPixel *l
         }
     }
 }
+
+// Draws active typer n at its local time with the fade weight a (1..256). Kept out of line, so that
+// draw_typers stays small for the frames without typers.
+[[gnu::noinline]] void titles_draw_typer(int32_t n, double local, int32_t a, PackedPixel *layer_a,
+                                         PackedPixel *layer_b) {
+    const Typer &tp = titles_typer_table[n];
+    const TyperProgress at = titles_typer_progress(tp, local);
+    titles_draw_typed_runs(n, at, a, layer_a, layer_b);
+    titles_draw_cursor(tp, at, local, a, layer_a, layer_b);
+}
+
+} // namespace
 
 void draw_typers(double t, PackedPixel *layer_a, PackedPixel *layer_b) {
     for (int32_t n = 0; n < titles_typer_count; ++n) {

@@ -10,6 +10,11 @@ constexpr int32_t MAX_TYPERS = 4;
 enum TitleMotion : int32_t { IMAGE_FADE = 0, IMAGE_DROP = 1, IMAGE_HOLD = 2 };
 enum CursorStyle : int32_t { CURSOR_BLOCK = 0, CURSOR_UNDERLINE = 1, CURSOR_BAR = 2, CURSOR_NONE = 3 };
 
+// The chunks of the opening and closing texts, the title images and the typed blocks.
+constexpr const char *TEXTS_CHUNK = "texts";
+constexpr const char *IMAGES_CHUNK = "images";
+constexpr const char *TYPERS_CHUNK = "typers";
+
 // Sizes of the records as they are stored in the chunks (little-endian, packed).
 constexpr int32_t TEXT_SPRITE_HEAD_SIZE = 36;
 constexpr int32_t TITLE_IMAGE_HEAD_SIZE = 80;
@@ -73,12 +78,12 @@ struct Typer {
     const uint8_t *pixels; // width * height RGBA bytes inside the chunk: the finished block
 };
 
-// Loads "texts" and fills the text sprite table (fatal "bad data: texts" on a broken record).
+// Loads TEXTS_CHUNK and fills the text sprite table (fatal "bad data: NAME" on a broken record).
 // A record is broken when its header or pixels run past the chunk's end, its rectangle leaves
 // the 320x200 screen, a size or the count is negative, or a time is not a finite number.
 // Records beyond MAX_TEXT_SPRITES are ignored.
 void load_text_sprites();
-// Loads "images" then "typers" and fills their tables (fatal "bad data: ..." likewise). Images
+// Loads IMAGES_CHUNK then TYPERS_CHUNK and fills their tables (fatal "bad data: ..." likewise). Images
 // must have x >= 0 and x + width <= 320 (they are clipped vertically only) and clean pixel
 // words; typers must lie inside the screen, have at least one glyph, a positive glyph rate,
 // positive line height and line count, glyph lines within the line count and a cursor colour

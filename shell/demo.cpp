@@ -188,20 +188,11 @@ void demo_loop_jump(DemoLoop *d, double current, double target) {
     }
 }
 
-} // namespace
-
-void demo_loop_begin(DemoLoop *d, Options &o, bool sound_on, FrameRenderer render) {
-    *d = DemoLoop{};
-    d->options = &o;
-    d->sound_on = sound_on;
-    d->render = render;
-    d->clock_base = read_demo_clock();
-    d->last_clock = d->clock_base;
-    d->settings = RenderSettings{initial_detail(o)};
-    if (o.from > 0.0) demo_loop_jump(d, 0.0, o.from);
-}
-
-bool demo_loop_step(DemoLoop *d) {
+// The demo time of the next frame from the clock, in t: a pinned time first (a jump, a pause),
+// else the soundtrack's position or the timer's. A looping show with sound starts its soundtrack
+// again at the end, and a new lap puts the stateful effects back. False at the end of a show that
+// does not loop.
+bool demo_loop_time(DemoLoop *d, double *t) {
     const double L = DEMO_LENGTH;
     Options &o = *d->options;
     PlayStatistics &st = d->st;
@@ -231,13 +222,15 @@ bool demo_loop_step(DemoLoop *d) {
         reset_effects_for_lap();
         st.lap_index = lap;
     }
-    double t = T - lap * L;
-    if (t >= L) t = L - WRAP_GUARD;
+    *t = T - lap * L;
+    if (*t >= L) *t = L - WRAP_GUARD;
+    return true;
+}
 
-    ++st.frames;
-    st.demo_time = t;
-    d->render(t, &d->current_palette, o.vsync, d->settings);
-
+// After a frame: the average frame time sets the detail (unless an option fixed it), and the run's
+// time limit ends the show.
+void demo_loop_measure(DemoLoop *d) {
+    const Options &o = *d->options;
     double now = read_demo_clock();
     d->frame_time_average = 0.8 * d->frame_time_average + 0.2 * (now - d->last_clock);
     d->last_clock = now;
@@ -247,12 +240,16 @@ bool demo_loop_step(DemoLoop *d) {
         else if (d->frame_time_average < DETAIL_RESTORE_BELOW)
             d->settings.detail = 0;
     }
-    if (o.run_for > 0.0 && read_demo_clock() - d->clock_base - d->skipped > o.run_for) st.quit_reason = 2;
+    if (o.run_for > 0.0 && read_demo_clock() - d->clock_base - d->skipped > o.run_for) d->st.quit_reason = 2;
+}
 
+// Every key pressed since the last frame, shown at demo time t.
+void demo_loop_keys(DemoLoop *d, double t) {
+    Options &o = *d->options;
     for (int key; (key = read_key()) != KEY_NONE;) {
         switch (key) {
         case KEY_ESC:
-            st.quit_reason = 1;
+            d->st.quit_reason = 1;
             break;
         case 'l':
         case 'L':
@@ -289,7 +286,30 @@ bool demo_loop_step(DemoLoop *d) {
             break;
         }
     }
-    return st.quit_reason == 0;
+}
+
+} // namespace
+
+void demo_loop_begin(DemoLoop *d, Options &o, bool sound_on, FrameRenderer render) {
+    *d = DemoLoop{};
+    d->options = &o;
+    d->sound_on = sound_on;
+    d->render = render;
+    d->clock_base = read_demo_clock();
+    d->last_clock = d->clock_base;
+    d->settings = RenderSettings{initial_detail(o)};
+    if (o.from > 0.0) demo_loop_jump(d, 0.0, o.from);
+}
+
+bool demo_loop_step(DemoLoop *d) {
+    double t;
+    if (!demo_loop_time(d, &t)) return false;
+    ++d->st.frames;
+    d->st.demo_time = t;
+    d->render(t, &d->current_palette, d->options->vsync, d->settings);
+    demo_loop_measure(d);
+    demo_loop_keys(d, t);
+    return d->st.quit_reason == 0;
 }
 
 PlayStatistics demo_loop_end(DemoLoop *d) {

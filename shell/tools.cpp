@@ -12,10 +12,11 @@
 
 namespace {
 
-// Where each entry is timed from: its start to four decimals (2 s are added).
-constexpr double PROF_TIMES[TIMELINE_ENTRIES] = {20.2,    30.05,   40.1333,  50.15,   60.2,   70.0667,
-                                                 80.2167, 90.1833, 100.0833, 20.2,    30.05,  40.1333,
-                                                 50.15,   60.2,    70.0667,  80.2167, 90.1833};
+// Where each entry is timed from: its start to four decimals (2 s are added). One per entry: a new
+// entry of the script needs its time here.
+constexpr double PROF_TIMES[] = {20.2, 30.05, 40.1333, 50.15, 60.2, 70.0667, 80.2167, 90.1833, 100.0833,
+                                 20.2, 30.05, 40.1333, 50.15, 60.2, 70.0667, 80.2167, 90.1833};
+static_assert(sizeof PROF_TIMES / sizeof PROF_TIMES[0] == TIMELINE_ENTRIES);
 
 // Calls step for seconds of wall time (at least once) and appends the time per call.
 template <typename Step> void time_calls(std::string &out, const char *label, double seconds, Step step) {

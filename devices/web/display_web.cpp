@@ -21,8 +21,8 @@ void flush_pending() {
     if (!pending_frame) return;
     uint32_t colours[256];
     for (int i = 0; i < 256; ++i) {
-        const uint32_t r = pending_palette[3 * i] * 255u / 63u, g = pending_palette[3 * i + 1] * 255u / 63u,
-                       b = pending_palette[3 * i + 2] * 255u / 63u;
+        const uint32_t r = dac_expand(pending_palette[3 * i]), g = dac_expand(pending_palette[3 * i + 1]),
+                       b = dac_expand(pending_palette[3 * i + 2]);
         colours[i] = 0xFF000000u | b << 16 | g << 8 | r; // the canvas's bytes: red first
     }
     for (int i = 0; i < SCREEN_PIXELS; ++i) rgba[i] = colours[pending_frame[i]];

@@ -68,11 +68,6 @@ double win_clock() {
     return static_cast<double>(now.QuadPart - origin.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-// The DAC's 6-bit level as an 8-bit one.
-uint32_t dac_8bit(uint8_t level) {
-    return level * 255u / 63u;
-}
-
 // a and b mixed with weight 0..256 on b, two lanes at a time.
 uint32_t mix(uint32_t a, uint32_t b, uint32_t weight) {
     const uint32_t keep = 256 - weight;
@@ -131,7 +126,7 @@ void draw_picture(const uint8_t *frame, const uint8_t *palette) {
     uint32_t colours[256];
     for (int i = 0; i < 256; ++i)
         colours[i] =
-            dac_8bit(palette[3 * i]) << 16 | dac_8bit(palette[3 * i + 1]) << 8 | dac_8bit(palette[3 * i + 2]);
+            dac_expand(palette[3 * i]) << 16 | dac_expand(palette[3 * i + 1]) << 8 | dac_expand(palette[3 * i + 2]);
     const int w = picture_rect.right - picture_rect.left, h = picture_rect.bottom - picture_rect.top;
     uint32_t row[SCREEN_WIDTH + 1];
     for (int y = 0; y < SCREEN_HEIGHT; ++y) {

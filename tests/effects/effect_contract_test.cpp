@@ -1,20 +1,17 @@
-// What every effect of the table promises: clean lanes, the layer written where it says, nothing
-// written outside the layer, the same picture for the same time, and any local time handled.
+// What every effect of the table promises: clean lanes, every pixel of the layer written and
+// nothing outside it, the same picture for the same time, any local time handled, a place in the
+// timeline, and map chunks of exactly their size.
 #include "archive/archive.h"
 #include "pipeline/effect_table.h"
+#include "pipeline/timeline.h"
 #include "shell/demo.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/map_chunks.h"
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace {
-
-// Effects that leave some pixels of the layer as the frame before left them.
-bool writes_every_pixel(EffectKind kind) {
-    switch (kind) {
-    default:
-        return true;
-    }
-}
 
 constexpr PackedPixel POISON_A = 0xFFFFFFFFu; // no clean pixel looks like either
 constexpr PackedPixel POISON_B = 0xC0000000u;
@@ -41,7 +38,8 @@ class EffectContract : public ::testing::TestWithParam<int> {
         if (effect().lap_reset) effect().lap_reset();
         effect().render(t, dst, RenderSettings{});
     }
-    // Renders t into two differently poisoned layers and checks everything but the picture;
+    // Renders t into two differently poisoned layers and checks everything but the picture: every
+    // pixel written (a pixel left as it was shows both poisons), and none outside the layer;
     // reports the first fault found.
     std::vector<PackedPixel> checked_render(double t) {
         GuardedLayer a(POISON_A), b(POISON_B);
@@ -53,19 +51,17 @@ class EffectContract : public ::testing::TestWithParam<int> {
                 break;
             }
         }
-        const bool every = writes_every_pixel(effect().kind);
         for (int i = 0; i < SCREEN_PIXELS; ++i) {
             const PackedPixel p = a.layer()[i], q = b.layer()[i];
-            const bool kept = p == POISON_A && q == POISON_B;
-            if (kept && every) {
+            if (p == POISON_A && q == POISON_B) {
                 ADD_FAILURE() << "pixel " << i << " not written, t " << t;
                 break;
             }
-            if (!kept && p != q) {
+            if (p != q) {
                 ADD_FAILURE() << "pixel " << i << " depends on what the layer held, t " << t;
                 break;
             }
-            if (!kept && (p & ~LANE_VALUE_MASK) != 0) {
+            if ((p & ~LANE_VALUE_MASK) != 0) {
                 ADD_FAILURE() << "lanes of pixel " << i << " not clean, t " << t;
                 break;
             }
@@ -93,6 +89,13 @@ TEST_P(EffectContract, HandlesAnyLocalTime) {
     for (double t : {-0.5, -20.0, 1000.0, 123456.75}) checked_render(t);
 }
 
+// An effect without a timeline entry never shows, and nothing else would notice.
+TEST_P(EffectContract, HasATimelineEntry) {
+    int entries = 0;
+    for (const TimelineEntry &e : TIMELINE) entries += e.kind == effect().kind;
+    EXPECT_GE(entries, 1) << effect().label << " is in no entry of the script (pipeline/script.cpp)";
+}
+
 std::string label_of(const ::testing::TestParamInfo<int> &info) {
     std::string name = EFFECTS[info.param]->label;
     for (char &c : name)
@@ -102,5 +105,34 @@ std::string label_of(const ::testing::TestParamInfo<int> &info) {
 
 INSTANTIATE_TEST_SUITE_P(EveryEffect, EffectContract, ::testing::Range(0, static_cast<int>(EFFECT_COUNT)),
                          label_of);
+
+// Each entry of the script draws a kind the table of effects has.
+TEST(Timeline, EveryEntryHasItsEffect) {
+    for (const TimelineEntry &e : TIMELINE)
+        EXPECT_NE(effect_for_kind(e.kind), nullptr) << "kind " << static_cast<int>(e.kind);
+}
+
+// A map chunk of any size but its own is bad data, whichever of an effect's chunks it is.
+TEST(MapChunks, AnyOtherSizeIsBadData) {
+    build_shared_tables();
+    for (int e = 0; e < MAP_CHUNK_EFFECT_COUNT; ++e) {
+        const MapChunkEffect &m = MAP_CHUNK_EFFECTS[e];
+        const Effect *effect = effect_for_kind(m.kind);
+        ASSERT_NE(effect, nullptr);
+        for (int bad = 0; bad < 3 && m.chunks[bad]; ++bad) {
+            for (int64_t size : {int64_t{0}, int64_t{256}, m.chunk_bytes - 1, m.chunk_bytes + 1}) {
+                std::vector<ChunkData> chunks;
+                for (int k = 0; k < 3 && m.chunks[k]; ++k)
+                    chunks.push_back(
+                        {m.chunks[k], Bytes(static_cast<size_t>(k == bad ? size : m.chunk_bytes), 128)});
+                ASSERT_TRUE(open_test_archive(chunks));
+                EXPECT_EXIT(effect->precalc(), ::testing::ExitedWithCode(1),
+                            std::string("bad data: ") + m.chunks[bad])
+                    << effect->label << ": " << m.chunks[bad] << " of " << size << " bytes";
+                archive_close();
+            }
+        }
+    }
+}
 
 } // namespace

@@ -121,12 +121,4 @@ TEST_F(FirecloudsTest, PixelsFollowTheMovingCentreAndOffsets) {
     EXPECT_EQ(render_at(0.0)[100 * SCREEN_WIDTH + 160], pack_lanes(0, 0, 30));
 }
 
-TEST(FirecloudsChunk, WrongSizedTextureIsBadData) {
-    for (size_t size : {size_t{0}, size_t{FIRE_CHUNK_BYTES - 1}, size_t{FIRE_CHUNK_BYTES + 1}}) {
-        ASSERT_TRUE(open_test_archive({{"fire", Bytes(size, 200)}}));
-        EXPECT_EXIT(fireclouds_precalc(), ::testing::ExitedWithCode(1), "bad data: fire") << size;
-        archive_close();
-    }
-}
-
 } // namespace

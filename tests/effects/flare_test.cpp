@@ -3,12 +3,12 @@
 #include "effects/flare_internal.h"
 #include <gtest/gtest.h>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace {
 
 using Layer = std::vector<PackedPixel>;
-constexpr double PI = 3.141592653589793;
 
 class FlareTest : public ::testing::Test {
   protected:
@@ -25,8 +25,9 @@ PackedPixel expected_flare_pixel(double t, int32_t x, int32_t y) {
     flare_centre(t, &fx, &fy);
     const double bx = 320.0 * (0.55 + 0.1 * std::sin(0.2 * t));
     const int32_t dx = x - round_to_int(fx), dy = y - round_to_int(fy);
-    const double turns = 3.0 * std::atan2(static_cast<double>(dy), static_cast<double>(dx)) / (2.0 * PI);
-    const int32_t rot = round_to_int(std::fmod(0.1 * t / (2.0 * PI), 1.0) * 4096.0);
+    const double turns =
+        3.0 * std::atan2(static_cast<double>(dy), static_cast<double>(dx)) / (2.0 * std::numbers::pi);
+    const int32_t rot = round_to_int(std::fmod(0.1 * t / (2.0 * std::numbers::pi), 1.0) * 4096.0);
     const int32_t angle = (round_to_int((turns - std::floor(turns)) * 4096.0) + rot) & 4095;
     int32_t rad = round_to_int((std::sqrt(static_cast<double>(dx * dx + dy * dy)) / 200.0 + 0.0001) * 1024.0);
     rad = std::min(rad, 2047);
@@ -34,7 +35,7 @@ PackedPixel expected_flare_pixel(double t, int32_t x, int32_t y) {
     const int32_t core = round_to_int(256.0 * (2.2 * std::exp(-400.0 * r * r) + 0.55 * std::exp(-7.0 * r)));
     const int32_t halo = round_to_int(255.0 * std::exp(-3.5 * r));
     const int32_t streak =
-        round_to_int(0.9 * 255.0 * std::pow(std::fabs(std::cos(angle * PI / 2048.0)), 120.0));
+        round_to_int(0.9 * 255.0 * std::pow(std::fabs(std::cos(angle * std::numbers::pi / 2048.0)), 120.0));
     const int32_t level = std::min(core + ((streak * halo) >> 8), 1023);
     const double v = x < bx ? 0.75 + 0.25 * x / bx : 0.6 + 0.3 * (1.0 - (x - bx) / (320.0 - bx));
     const int32_t m = (round_to_int(256.0 * v) * round_to_int(256.0 * (1.0 - std::abs(y - 80) / 200.0))) >> 8;
@@ -63,8 +64,12 @@ bool clear_of_ghosts(double fx, double fy, int32_t x, int32_t y) {
 TEST_F(FlareTest, PixelsAwayFromTheGhostsFollowTheFlareProfile) {
     // Time 0, then the flare at its rightmost, lowest, leftmost and highest positions (the edges of
     // the polar maps), then a late time with a turned streak pattern.
-    const double times[] = {
-        0.0, (PI / 2) / 0.37, (PI / 2 - 1.0) / 0.23, (3 * PI / 2) / 0.37, (3 * PI / 2 - 1.0) / 0.23, 47.3};
+    const double times[] = {0.0,
+                            (std::numbers::pi / 2) / 0.37,
+                            (std::numbers::pi / 2 - 1.0) / 0.23,
+                            (3 * std::numbers::pi / 2) / 0.37,
+                            (3 * std::numbers::pi / 2 - 1.0) / 0.23,
+                            47.3};
     for (double t : times) {
         Layer layer(SCREEN_PIXELS, 0xFFFFFFFFu);
         flare_render(t, layer.data());

@@ -1,11 +1,10 @@
 // Tests of the IFS point cloud: a pure function of time, its hue sweep and the bounds of its dots.
 #include "effects/ifs_internal.h"
+#include "tests/support/layers.h"
 #include <gtest/gtest.h>
 #include <vector>
 
 namespace {
-
-using Layer = std::vector<PackedPixel>;
 
 class IfsTest : public ::testing::Test {
   protected:
@@ -16,9 +15,7 @@ class IfsTest : public ::testing::Test {
 };
 
 Layer render_at(double t) {
-    Layer layer(SCREEN_PIXELS, 0xFFFFFFFFu); // every pixel must be overwritten
-    ifs_render(t, layer.data());
-    return layer;
+    return drawn_layer(ifs_render, t);
 }
 
 TEST_F(IfsTest, HueWeightSweepsOncePerSecond) {

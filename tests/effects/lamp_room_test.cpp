@@ -1,22 +1,12 @@
 // Tests of the Lamp room tracer: the wall ramp and dots, the choice of the nearest surface, the
 // lamp's cone, the faceted ball and the 2x2 raster.
 #include "effects/lamp_room_internal.h"
+#include "tests/support/lanes.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <vector>
 
 namespace {
-
-struct Lanes {
-    uint32_t r, g, b;
-    bool operator==(const Lanes &o) const { return r == o.r && g == o.g && b == o.b; }
-};
-Lanes lanes(PackedPixel p) {
-    return {p & 0x3FFu, (p >> 10) & 0x3FFu, (p >> 20) & 0x3FFu};
-}
-std::ostream &operator<<(std::ostream &os, const Lanes &l) {
-    return os << "(" << l.r << ", " << l.g << ", " << l.b << ")";
-}
 
 class LampRoomTest : public ::testing::Test {
   protected:

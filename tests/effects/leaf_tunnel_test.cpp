@@ -2,23 +2,17 @@
 // and its chunks.
 #include "archive/archive.h"
 #include "effects/leaf_tunnel_internal.h"
+#include "tests/support/layers.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/lanes.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Layer = std::vector<PackedPixel>;
-
-uint32_t lane(PackedPixel p, int k) {
-    return (p >> (10 * k)) & 0x3FFu;
-}
-
 Layer render_at(double t) {
-    Layer layer(SCREEN_PIXELS, 0xFFFFFFFFu); // every pixel must be overwritten
-    leaf_tunnel_render(t, layer.data());
-    return layer;
+    return drawn_layer(leaf_tunnel_render, t);
 }
 
 // Row 0 of the fixture holds texels with chosen brightness n and vein phase p, one per column.
@@ -114,29 +108,10 @@ TEST_F(LeafTunnelShipped, PixelsAreShiftedTexelsScaledByTheLight) {
     }
 }
 
-TEST(LeafTunnelChunks, ShortOrLongChunksAreBadData) {
-    const Bytes good(LEAF_CHUNK_BYTES, 128);
-    for (const char *name : {"leaf_n", "leaf_v"}) {
-        for (size_t size : {size_t{0}, size_t{LEAF_CHUNK_BYTES - 1}, size_t{LEAF_CHUNK_BYTES + 1}}) {
-            const Bytes bad(size, 128);
-            const bool first = std::string(name) == "leaf_n";
-            ASSERT_TRUE(open_test_archive({{"leaf_n", first ? bad : good}, {"leaf_v", first ? good : bad}}));
-            EXPECT_EXIT(leaf_tunnel_precalc(), ::testing::ExitedWithCode(1), std::string("bad data: ") + name)
-                << "size " << size;
-            archive_close();
-        }
-    }
-}
-
 // Writes frames to /tmp for looking at them: --gtest_also_run_disabled_tests.
 TEST_F(LeafTunnelShipped, DISABLED_WritePictures) {
     for (double t : {0.0, 1.5, 3.0, 4.5, 6.0, 9.0}) {
-        Layer frame = render_at(t);
-        std::string head = "P6\n320 200\n255\n";
-        Bytes ppm(head.begin(), head.end());
-        for (PackedPixel p : frame)
-            for (int k = 0; k < 3; ++k) ppm.push_back(static_cast<uint8_t>(lane(p, k)));
-        write_bytes("/tmp/leaf_" + std::to_string(static_cast<int>(t * 10)) + ".ppm", ppm);
+        write_layer_ppm("/tmp/leaf_" + std::to_string(static_cast<int>(t * 10)) + ".ppm", render_at(t));
     }
 }
 

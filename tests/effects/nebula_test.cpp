@@ -2,18 +2,15 @@
 // sheet cycle's seam and hostile chunks.
 #include "archive/archive.h"
 #include "effects/nebula_internal.h"
+#include "tests/support/layers.h"
 #include "tests/support/fixtures.h"
 #include <gtest/gtest.h>
 #include <vector>
 
 namespace {
 
-using Layer = std::vector<PackedPixel>;
-
 Layer render_at(double t) {
-    Layer layer(SCREEN_PIXELS, 0xFFFFFFFFu); // every pixel must be overwritten
-    nebula_render(t, layer.data());
-    return layer;
+    return drawn_layer(nebula_render, t);
 }
 
 // The 2x2 block of grid cell (gx, gy).
@@ -151,25 +148,6 @@ TEST(NebulaRender, ShippedCloudsGiveCleanBlocksAndNoSeamBetweenSheetCycles) {
         EXPECT_LT(differing, SCREEN_PIXELS / 100) << "step " << step;
     }
     archive_close();
-}
-
-TEST(NebulaChunks, WrongSizedCloudsAreBadData) {
-    const Bytes good(NEBULA_CHUNK_BYTES, 130);
-    struct Case {
-        Bytes a, b;
-        const char *message;
-    };
-    const Case cases[] = {
-        {Bytes(NEBULA_CHUNK_BYTES - 1, 130), good, "bad data: neb_a"},
-        {Bytes(), good, "bad data: neb_a"},
-        {good, Bytes(NEBULA_CHUNK_BYTES + 1, 130), "bad data: neb_b"},
-        {good, Bytes(256, 130), "bad data: neb_b"},
-    };
-    for (const Case &c : cases) {
-        ASSERT_TRUE(open_test_archive({{"neb_a", c.a}, {"neb_b", c.b}}));
-        EXPECT_EXIT(nebula_precalc(), ::testing::ExitedWithCode(1), c.message);
-        archive_close();
-    }
 }
 
 } // namespace

@@ -157,15 +157,4 @@ TEST_F(ObjectsTest, NearerFaceWinsAndEqualDepthKeepsTheFirst) {
     }
 }
 
-TEST(ObjectsChunkTest, ShortHeightChunkIsAFatalError) {
-    std::string path = make_temp_dir() + "/short.q9";
-    ASSERT_TRUE(write_bytes(path, archive_build({{"kw_bg", Bytes(1000, 7)}})));
-    EXPECT_EXIT(
-        {
-            archive_open(path.c_str());
-            objects_precalc();
-        },
-        ::testing::ExitedWithCode(1), "kw_bg");
-}
-
 } // namespace

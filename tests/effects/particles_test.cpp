@@ -95,7 +95,7 @@ TEST_F(ParticlesTest, StepMovesTheLivingAndRespawnsTheDeadAtTheMomentTheyDied) {
     // one tick with its new velocity; its new life is full.
     auto sine = [](double c, double k) {
         int32_t index = static_cast<int32_t>(std::nearbyint(c * k)) & 8191;
-        return static_cast<int32_t>(std::nearbyint(8192 * std::sin(index * 0.000766990234375)));
+        return static_cast<int32_t>(std::nearbyint(8192 * std::sin(index * CIRCLE_STEP_8192)));
     };
     const double k = std::nearbyint((3.0 + 3.0 / 60.0) * 416);
     const int32_t emitter[3] = {

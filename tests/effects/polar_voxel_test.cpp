@@ -2,22 +2,20 @@
 // the ray cast against a plain reading of its rules, and malformed map chunks.
 #include "archive/archive.h"
 #include "effects/polar_voxel_internal.h"
+#include "tests/support/layers.h"
 #include "tests/support/fixtures.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Layer = std::vector<PackedPixel>;
-
 Layer render_at(double t) {
-    Layer layer(SCREEN_PIXELS, 0xFFFFFFFFu); // every pixel must be overwritten
-    polarvoxel_render(t, layer.data());
-    return layer;
+    return drawn_layer(polarvoxel_render, t);
 }
 
 class PolarVoxelTest : public ::testing::Test {
@@ -182,7 +180,7 @@ Layer reference_render(double t) {
     };
     auto H = [&](int64_t p) { return polarvoxel_height(wrap(p), f.weight_bump, f.weight_map); };
     for (int32_t a = 0; a < POLAR_ANGLES; ++a) {
-        const double phi = a * 0.00390625 * 3.141592653589793 * 2 + f.heading;
+        const double phi = a * 0.00390625 * std::numbers::pi * 2 + f.heading;
         int64_t dV = round_to_int(f.step_length * 0.25 * 65536 * std::sin(phi));
         int64_t dU = round_to_int(f.step_length * 0.25 * 65536 * std::cos(phi));
         int64_t U = round_to_int(f.camera_u * 65536), V = round_to_int(f.camera_v * 65536);
@@ -264,35 +262,12 @@ TEST_F(PolarVoxelTest, RenderMatchesThePlainRayCast) {
     }
 }
 
-TEST(PolarVoxelChunks, EachMapMustBeExactlyItsSize) {
-    const Bytes good(POLAR_MAP_BYTES, 100);
-    for (const char *name : {"pv_b", "pv_t1", "pv_t2"})
-        for (int32_t length : {POLAR_MAP_BYTES - 1, POLAR_MAP_BYTES + 1, 0}) {
-            std::vector<ChunkData> chunks = {{"pv_b", good}, {"pv_t1", good}, {"pv_t2", good}};
-            for (ChunkData &c : chunks)
-                if (c.name == name) c.data.assign(static_cast<size_t>(length), 100);
-            ASSERT_TRUE(open_test_archive(chunks));
-            EXPECT_EXIT(polarvoxel_precalc(), ::testing::ExitedWithCode(1), std::string("bad data: ") + name)
-                << name << " of " << length << " bytes";
-            archive_close();
-        }
-}
-
-void write_ppm(const std::string &path, const Layer &frame) {
-    Bytes ppm;
-    std::string head = "P6\n320 200\n255\n";
-    ppm.assign(head.begin(), head.end());
-    for (PackedPixel p : frame)
-        for (int lane = 0; lane < 3; ++lane) ppm.push_back(static_cast<uint8_t>(p >> (10 * lane)));
-    write_bytes(path, ppm);
-}
-
 // Writes frames to /tmp for looking at them: --gtest_also_run_disabled_tests.
 TEST_F(PolarVoxelTest, DISABLED_WritePictures) {
     for (double t = 0.0; t < 11.4; t += 0.5) {
         char name[64];
         std::snprintf(name, sizeof name, "/tmp/polar_%05.2f.ppm", t);
-        write_ppm(name, render_at(t));
+        write_layer_ppm(name, render_at(t));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "pipeline/pixels.h"
 #include <gtest/gtest.h>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST(RaytraceTest, CameraLooksAtItsTargetWithRightToScreenXAndUpToScreenTop) {
     }
     // Rolling by a quarter turn makes the old up the new right.
     const RayCamera level = ray_camera_look(position, target, 0.0);
-    const RayCamera rolled = ray_camera_look(position, target, 1.5707963267948966);
+    const RayCamera rolled = ray_camera_look(position, target, std::numbers::pi / 2);
     EXPECT_NEAR(rolled.right.x, level.up.x, 1e-12);
     EXPECT_NEAR(rolled.right.y, level.up.y, 1e-12);
     EXPECT_NEAR(rolled.right.z, level.up.z, 1e-12);
@@ -104,7 +105,7 @@ TEST(RaytraceTest, FacetTableAgreesWithTheBandQuantizers) {
         };
         for (int32_t i = 0; i <= 180; ++i) {
             for (int32_t j = 0; j < 360; j += 3) {
-                const double a = i * 3.141592653589793 / 180, b = j * 3.141592653589793 / 180;
+                const double a = i * std::numbers::pi / 180, b = j * std::numbers::pi / 180;
                 check({std::sin(a) * std::cos(b), std::cos(a), std::sin(a) * std::sin(b)});
             }
         }

@@ -1,6 +1,7 @@
 // Tests of the Sky: its generated textures, its tables, the camera and sun, the working frame's
 // layout and the banked blit into the layer.
 #include "effects/sky_internal.h"
+#include "tests/support/lanes.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdio>
@@ -112,7 +113,6 @@ class SkyTest : public ::testing::Test {
         sky_precalc();
     }
     static PackedPixel frame(int x, int y) { return sky_working_frame()[y * SKY_FRAME_STRIDE + x]; }
-    static uint32_t lane(PackedPixel p, int k) { return (p >> (10 * k)) & 0x3FF; }
 };
 
 TEST_F(SkyTest, ColourTablesHoldTheirTellingEntries) {

@@ -1,23 +1,13 @@
 // Tests of the Sphere tracer: its tables, the floor's colours, the faceted ball and the depth
 // buffer that hides sparks behind the ball.
 #include "effects/sphere_internal.h"
+#include "tests/support/lanes.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
 namespace {
-
-struct Lanes {
-    uint32_t r, g, b;
-    bool operator==(const Lanes &o) const { return r == o.r && g == o.g && b == o.b; }
-};
-Lanes lanes(PackedPixel p) {
-    return {p & 0x3FFu, (p >> 10) & 0x3FFu, (p >> 20) & 0x3FFu};
-}
-std::ostream &operator<<(std::ostream &os, const Lanes &l) {
-    return os << "(" << l.r << ", " << l.g << ", " << l.b << ")";
-}
 
 class SphereTest : public ::testing::Test {
   protected:

@@ -2,7 +2,9 @@
 // the lights and its chunks.
 #include "archive/archive.h"
 #include "effects/tunnel_internal.h"
+#include "tests/support/layers.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/lanes.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <string>
@@ -10,22 +12,12 @@
 
 namespace {
 
-using Layer = std::vector<PackedPixel>;
-
-uint32_t lane(PackedPixel p, int k) {
-    return (p >> (10 * k)) & 0x3FFu;
-}
-
 Layer lining(uint32_t offset) {
-    Layer layer(SCREEN_PIXELS, 0xFFFFFFFFu); // every pixel must be overwritten
-    tunnel_draw_lining(offset, layer.data());
-    return layer;
+    return drawn_layer(tunnel_draw_lining, offset);
 }
 
 Layer render_at(double t) {
-    Layer layer(SCREEN_PIXELS, 0xFFFFFFFFu);
-    tunnel_render(t, layer.data());
-    return layer;
+    return drawn_layer(tunnel_render, t);
 }
 
 // A lining of one colour everywhere (a = b = 255 gives 219, 162, 161) except row 0, which holds
@@ -154,30 +146,10 @@ TEST_F(TunnelShipped, LiningIsTheFoggedAverageOfFourTaps) {
     }
 }
 
-TEST(TunnelChunks, ShortOrLongChunksAreBadData) {
-    const Bytes good(TUNNEL_CHUNK_BYTES, 128);
-    for (const char *name : {"brown_a", "brown_b"}) {
-        for (size_t size : {size_t{0}, size_t{TUNNEL_CHUNK_BYTES - 1}, size_t{TUNNEL_CHUNK_BYTES + 1}}) {
-            const Bytes bad(size, 128);
-            const bool first = std::string(name) == "brown_a";
-            ASSERT_TRUE(
-                open_test_archive({{"brown_a", first ? bad : good}, {"brown_b", first ? good : bad}}));
-            EXPECT_EXIT(tunnel_precalc(), ::testing::ExitedWithCode(1), std::string("bad data: ") + name)
-                << "size " << size;
-            archive_close();
-        }
-    }
-}
-
 // Writes frames to /tmp for looking at them: --gtest_also_run_disabled_tests.
 TEST_F(TunnelShipped, DISABLED_WritePictures) {
     for (double t : {0.0, 1.5, 3.0, 4.5, 6.0, 9.0}) {
-        Layer frame = render_at(t);
-        std::string head = "P6\n320 200\n255\n";
-        Bytes ppm(head.begin(), head.end());
-        for (PackedPixel p : frame)
-            for (int k = 0; k < 3; ++k) ppm.push_back(static_cast<uint8_t>(lane(p, k)));
-        write_bytes("/tmp/tunnel_" + std::to_string(static_cast<int>(t * 10)) + ".ppm", ppm);
+        write_layer_ppm("/tmp/tunnel_" + std::to_string(static_cast<int>(t * 10)) + ".ppm", render_at(t));
     }
 }
 

@@ -1,18 +1,16 @@
 // Tests of the Twister: its palette, a row worked out by hand, and every row against the span
 // and outline rule evaluated pixel by pixel.
 #include "effects/twister_internal.h"
+#include "tests/support/layers.h"
 #include <gtest/gtest.h>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace {
 
-using Layer = std::vector<PackedPixel>;
-
 Layer render_at(double t) {
-    Layer layer(SCREEN_PIXELS, 0xFFFFFFFFu); // every pixel must be overwritten
-    twister_render(t, layer.data());
-    return layer;
+    return drawn_layer(twister_render, t);
 }
 
 // 6-bit DAC components to lane values, as the palette converts them.
@@ -52,14 +50,13 @@ TEST(Twister, FirstRowAtTimeZero) {
 // pixel of either edge.
 Layer reference(double t) {
     Layer layer(SCREEN_PIXELS);
-    const double pi = 3.141592653589793;
     for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
         PackedPixel *row = layer.data() + y * SCREEN_WIDTH;
         for (int32_t x = 0; x < SCREEN_WIDTH; ++x) row[x] = twister_palette_entry(128 + 63 * y / 200);
         const double theta = t + 2.4 * std::sin(0.7 * t + 0.012 * y);
         const double cx = 160 + 32 * std::sin(1.1 * t + 0.02 * y);
         double e[4];
-        for (int k = 0; k < 4; ++k) e[k] = cx + 35 * std::sin(theta + k * pi / 2);
+        for (int k = 0; k < 4; ++k) e[k] = cx + 35 * std::sin(theta + k * std::numbers::pi / 2);
         for (int k = 0; k < 4; ++k) {
             const double x1 = e[k], x2 = e[(k + 1) % 4];
             if (!(x2 > x1)) continue;

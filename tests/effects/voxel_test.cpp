@@ -1,6 +1,7 @@
 // Tests of the Voxel flight: camera replay, letterbox, time edge cases and hostile chunks.
 #include "archive/archive.h"
 #include "effects/voxel_internal.h"
+#include "tests/support/layers.h"
 #include "tests/support/fixtures.h"
 #include <gtest/gtest.h>
 #include <climits>
@@ -8,12 +9,8 @@
 
 namespace {
 
-using Layer = std::vector<PackedPixel>;
-
 Layer render_at(double t) {
-    Layer layer(SCREEN_PIXELS, 0xFFFFFFFFu); // every pixel must be overwritten
-    voxel_render(t, layer.data());
-    return layer;
+    return drawn_layer(voxel_render, t);
 }
 
 class VoxelTest : public ::testing::Test {
@@ -145,13 +142,7 @@ TEST(VoxelChunk, HostileRecordsStayInsideTheLayer) {
 // Writes frames to /tmp for looking at them: --gtest_also_run_disabled_tests.
 TEST_F(VoxelTest, DISABLED_WritePictures) {
     for (double t : {0.0, 2.0, 5.0, 9.0}) {
-        Layer frame = render_at(t);
-        Bytes ppm;
-        std::string head = "P6\n320 200\n255\n";
-        ppm.assign(head.begin(), head.end());
-        for (PackedPixel p : frame)
-            for (int lane = 0; lane < 3; ++lane) ppm.push_back(static_cast<uint8_t>(p >> (10 * lane)));
-        write_bytes("/tmp/voxel_" + std::to_string(static_cast<int>(t)) + ".ppm", ppm);
+        write_layer_ppm("/tmp/voxel_" + std::to_string(static_cast<int>(t)) + ".ppm", render_at(t));
     }
 }
 

@@ -10,8 +10,6 @@
 namespace {
 
 Bytes baked_chunk(const char *name) {
-    Bytes archive;
-    EXPECT_TRUE(read_bytes(SKALDO_ARCHIVE_FILE, archive));
     EXPECT_TRUE(archive_open(SKALDO_ARCHIVE_FILE));
     int32_t length = 0;
     const uint8_t *data = chunk_load(name, &length);
@@ -23,18 +21,19 @@ Bytes baked_chunk(const char *name) {
 class FuzzReplay : public ::testing::TestWithParam<int> {};
 
 TEST_P(FuzzReplay, SeedsAndKeptInputsRunClean) {
-    const FuzzTarget &target = FUZZ_TARGETS[GetParam()];
-    if (target.seed_chunk) {
-        const Bytes seed = baked_chunk(target.seed_chunk);
-        target.run(seed.data(), seed.size());
+    const FuzzTarget &target = fuzz_targets()[GetParam()];
+    auto run = [&target](const uint8_t *data, size_t size) { fuzz_run(target, data, size); };
+    if (target.seeded) {
+        const Bytes seed = baked_chunk(target.name);
+        run(seed.data(), seed.size());
         // The seed cut short at a few places, and with a byte bent near its start and its end.
         for (size_t cut : {size_t{0}, size_t{1}, size_t{7}, seed.size() / 2, seed.size() - 1})
-            if (cut <= seed.size()) target.run(seed.data(), cut);
+            if (cut <= seed.size()) run(seed.data(), cut);
         for (size_t at : {size_t{3}, size_t{20}, seed.size() - 1}) {
             if (at >= seed.size()) continue;
             Bytes bent = seed;
             bent[at] ^= 0x80;
-            target.run(bent.data(), bent.size());
+            run(bent.data(), bent.size());
         }
     }
     const std::filesystem::path dir =
@@ -44,13 +43,14 @@ TEST_P(FuzzReplay, SeedsAndKeptInputsRunClean) {
         Bytes input;
         ASSERT_TRUE(read_bytes(entry.path().string(), input));
         SCOPED_TRACE(entry.path().string());
-        target.run(input.data(), input.size());
+        run(input.data(), input.size());
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTarget, FuzzReplay, ::testing::Range(0, FUZZ_TARGET_COUNT),
+INSTANTIATE_TEST_SUITE_P(EveryTarget, FuzzReplay,
+                         ::testing::Range(0, static_cast<int>(fuzz_targets().size())),
                          [](const ::testing::TestParamInfo<int> &info) {
-                             return std::string(FUZZ_TARGETS[info.param].name);
+                             return std::string(fuzz_targets()[info.param].name);
                          });
 
 } // namespace

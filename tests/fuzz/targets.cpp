@@ -5,16 +5,11 @@
 #include "archive/archive_writer.h"
 #include "archive/fatal.h"
 #include "devices/sound.h"
-#include "effects/fireclouds_internal.h"
-#include "effects/leaf_tunnel_internal.h"
-#include "effects/nebula_internal.h"
-#include "effects/objects_internal.h"
-#include "effects/polar_voxel_internal.h"
-#include "effects/tunnel_internal.h"
 #include "effects/voxel_internal.h"
 #include "pipeline/quantizer.h"
 #include "pipeline/titles.h"
 #include "shell/options.h"
+#include "tests/support/map_chunks.h"
 #include <cstring>
 #include <string>
 #include <vector>
@@ -101,7 +96,7 @@ int fuzz_blaster(const uint8_t *data, size_t size) {
 }
 
 int fuzz_pal(const uint8_t *data, size_t size) {
-    return with_archive({{"pal", bytes_of(data, size)}}, [] {
+    return with_archive({{PAL_CHUNK, bytes_of(data, size)}}, [] {
         load_scene_palettes();
         // The quantizer reads the inverse tables.
         build_dither_tables();
@@ -110,7 +105,7 @@ int fuzz_pal(const uint8_t *data, size_t size) {
 }
 
 int fuzz_texts(const uint8_t *data, size_t size) {
-    return with_archive({{"texts", bytes_of(data, size)}}, [] {
+    return with_archive({{TEXTS_CHUNK, bytes_of(data, size)}}, [] {
         load_text_sprites();
         for (double t : {0.0, 7.0, 13.0, 110.0, 122.0}) {
             draw_text_sprites(0, t, fuzz_layer_a);
@@ -122,7 +117,7 @@ int fuzz_texts(const uint8_t *data, size_t size) {
 const Bytes NO_RECORDS(4, 0);
 
 int fuzz_images(const uint8_t *data, size_t size) {
-    return with_archive({{"images", bytes_of(data, size)}, {"typers", NO_RECORDS}}, [] {
+    return with_archive({{IMAGES_CHUNK, bytes_of(data, size)}, {TYPERS_CHUNK, NO_RECORDS}}, [] {
         load_title_assets();
         for (double t : {0.0, 1.0, 3.0, 5.5, 6.0}) {
             draw_title_images(0, t, fuzz_layer_a);
@@ -132,72 +127,67 @@ int fuzz_images(const uint8_t *data, size_t size) {
 }
 
 int fuzz_typers(const uint8_t *data, size_t size) {
-    return with_archive({{"images", NO_RECORDS}, {"typers", bytes_of(data, size)}}, [] {
+    return with_archive({{IMAGES_CHUNK, NO_RECORDS}, {TYPERS_CHUNK, bytes_of(data, size)}}, [] {
         load_title_assets();
         for (double t : {47.0, 50.0, 56.0, 66.0, 84.0, 95.5}) draw_typers(t, fuzz_layer_a, fuzz_layer_b);
     });
 }
 
 int fuzz_voxel(const uint8_t *data, size_t size) {
-    return with_archive({{"voxel", bytes_of(data, size)}}, [] {
+    return with_archive({{VOXEL_CHUNK, bytes_of(data, size)}}, [] {
         voxel_precalc();
         voxel_render(0.5, fuzz_layer_a);
     });
 }
 
-int fuzz_kw_bg(const uint8_t *data, size_t size) {
-    return with_archive({{"kw_bg", bytes_of(data, size)}}, [] {
-        objects_precalc();
-        objects_render(1.0, fuzz_layer_a);
-    });
-}
-
-// The texture maps: one chunk from the input, the others its precalculation reads as flat maps of
-// the right size; then a frame that reads the tables built from them.
-struct MapGroup {
-    const char *names[3];
-    int64_t size;
-    void (*precalc)();
-    void (*render)(double, PackedPixel *);
-};
-const MapGroup MAP_GROUPS[] = {
-    {{"neb_a", "neb_b", nullptr}, NEBULA_CHUNK_BYTES, nebula_precalc, nebula_render},
-    {{"fire", nullptr, nullptr}, FIRE_CHUNK_BYTES, fireclouds_precalc, fireclouds_render},
-    {{"pv_b", "pv_t1", "pv_t2"}, POLAR_MAP_BYTES, polarvoxel_precalc, polarvoxel_render},
-    {{"brown_a", "brown_b", nullptr}, TUNNEL_CHUNK_BYTES, tunnel_precalc, tunnel_render},
-    {{"leaf_n", "leaf_v", nullptr}, LEAF_CHUNK_BYTES, leaf_tunnel_precalc, leaf_tunnel_render},
-};
-
-template <int GROUP, int CHUNK> int fuzz_map(const uint8_t *data, size_t size) {
-    const MapGroup &g = MAP_GROUPS[GROUP];
+// A map chunk from the input, the effect's other map chunks flat maps of the right size; then a
+// frame that reads the tables built from them.
+int fuzz_map(const FuzzTarget &target, const uint8_t *data, size_t size) {
+    const MapChunkEffect &m = *target.map;
     std::vector<ChunkData> chunks;
-    for (int k = 0; k < 3 && g.names[k]; ++k)
-        chunks.push_back(
-            {g.names[k], k == CHUNK ? bytes_of(data, size) : Bytes(static_cast<size_t>(g.size), 128)});
-    return with_archive(chunks, [] {
-        MAP_GROUPS[GROUP].precalc();
-        MAP_GROUPS[GROUP].render(2.5, fuzz_layer_a);
+    for (int k = 0; k < 3 && m.chunks[k]; ++k)
+        chunks.push_back({m.chunks[k], std::strcmp(m.chunks[k], target.name) == 0
+                                           ? bytes_of(data, size)
+                                           : Bytes(static_cast<size_t>(m.chunk_bytes), 128)});
+    const Effect *effect = effect_for_kind(m.kind);
+    return with_archive(chunks, [effect] {
+        effect->precalc();
+        effect->render(2.5, fuzz_layer_a, RenderSettings{});
     });
 }
+
+// The title records' parsing shows its faults on small sprites, and long inputs spend the run
+// copying pixels: those targets work on inputs of at most 4 KB.
+constexpr int32_t TITLE_FUZZ_MAX_LEN = 4096;
 
 } // namespace
 
-const FuzzTarget FUZZ_TARGETS[] = {
-    {"archive", fuzz_archive, nullptr},     {"options", fuzz_options, nullptr},
-    {"blaster", fuzz_blaster, nullptr},     {"pal", fuzz_pal, "pal"},
-    {"texts", fuzz_texts, "texts"},         {"images", fuzz_images, "images"},
-    {"typers", fuzz_typers, "typers"},      {"voxel", fuzz_voxel, "voxel"},
-    {"kw_bg", fuzz_kw_bg, "kw_bg"},         {"neb_a", fuzz_map<0, 0>, "neb_a"},
-    {"neb_b", fuzz_map<0, 1>, "neb_b"},     {"fire", fuzz_map<1, 0>, "fire"},
-    {"pv_b", fuzz_map<2, 0>, "pv_b"},       {"pv_t1", fuzz_map<2, 1>, "pv_t1"},
-    {"pv_t2", fuzz_map<2, 2>, "pv_t2"},     {"brown_a", fuzz_map<3, 0>, "brown_a"},
-    {"brown_b", fuzz_map<3, 1>, "brown_b"}, {"leaf_n", fuzz_map<4, 0>, "leaf_n"},
-    {"leaf_v", fuzz_map<4, 1>, "leaf_v"},
-};
-const int FUZZ_TARGET_COUNT = sizeof FUZZ_TARGETS / sizeof FUZZ_TARGETS[0];
+const std::vector<FuzzTarget> &fuzz_targets() {
+    static const std::vector<FuzzTarget> targets = [] {
+        std::vector<FuzzTarget> t = {
+            {"archive", fuzz_archive, nullptr, false, 0},
+            {"options", fuzz_options, nullptr, false, 0},
+            {"blaster", fuzz_blaster, nullptr, false, 0},
+            {PAL_CHUNK, fuzz_pal, nullptr, true, 0},
+            {TEXTS_CHUNK, fuzz_texts, nullptr, true, TITLE_FUZZ_MAX_LEN},
+            {IMAGES_CHUNK, fuzz_images, nullptr, true, TITLE_FUZZ_MAX_LEN},
+            {TYPERS_CHUNK, fuzz_typers, nullptr, true, TITLE_FUZZ_MAX_LEN},
+            {VOXEL_CHUNK, fuzz_voxel, nullptr, true, 0},
+        };
+        for (int e = 0; e < MAP_CHUNK_EFFECT_COUNT; ++e)
+            for (const char *chunk : MAP_CHUNK_EFFECTS[e].chunks)
+                if (chunk) t.push_back({chunk, nullptr, &MAP_CHUNK_EFFECTS[e], true, 0});
+        return t;
+    }();
+    return targets;
+}
 
 const FuzzTarget *fuzz_target(const char *name) {
-    for (const FuzzTarget &t : FUZZ_TARGETS)
+    for (const FuzzTarget &t : fuzz_targets())
         if (std::strcmp(t.name, name) == 0) return &t;
     return nullptr;
+}
+
+int fuzz_run(const FuzzTarget &target, const uint8_t *data, size_t size) {
+    return target.run ? target.run(data, size) : fuzz_map(target, data, size);
 }

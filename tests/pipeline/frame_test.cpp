@@ -1,5 +1,6 @@
 // The frame routine: which scene's table and palette a frame uses, and when it waits for the retrace.
 #include "archive/archive.h"
+#include "devices/display.h"
 #include "pipeline/quantizer.h"
 #include "pipeline/timeline.h"
 #include "shell/demo.h"

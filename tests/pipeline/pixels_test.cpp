@@ -1,5 +1,6 @@
 // The packed pixel helpers: rounding, packing, the shared tables, the angle bands and the glow.
 #include "pipeline/pixels.h"
+#include "tests/support/lanes.h"
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -7,10 +8,6 @@
 #include <vector>
 
 namespace {
-
-uint32_t lane(PackedPixel p, int k) {
-    return (p >> (10 * k)) & 0x3FF;
-}
 
 class PixelsTest : public ::testing::Test {
   protected:

@@ -1,5 +1,6 @@
 // The script tables, scene and entry look-ups, crossfade weights and the blend.
 #include "pipeline/timeline.h"
+#include "tests/support/lanes.h"
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -63,17 +64,33 @@ TEST(Timeline, SceneForTime) {
 }
 
 TEST(Timeline, FindEntry) {
+    // After the last start of a track, its last entry.
+    constexpr int LAST_A = TRACK_A_COUNT - 1, LAST_B = TRACK_B_COUNT - 1;
     const struct {
         double t;
         int a, b;
     } cases[] = {
-        {0.0, 0, 0},   {20.2, 0, 0},   {30.049, 0, 0}, {30.05, 1, 1}, {45.0, 2, 2},
-        {100.0, 7, 7}, {100.09, 8, 7}, {124.7, 8, 7},  {300.0, 8, 7},
+        {0.0, 0, 0},
+        {20.2, 0, 0},
+        {30.049, 0, 0},
+        {30.05, 1, 1},
+        {45.0, 2, 2},
+        {100.0, 7, 7},
+        {100.09, LAST_A, LAST_B},
+        {124.7, LAST_A, LAST_B},
+        {300.0, LAST_A, LAST_B},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(find_entry(TRACK_A, TRACK_A_COUNT, c.t), TRACK_A + c.a) << c.t;
         EXPECT_EQ(find_entry(TRACK_B, TRACK_B_COUNT, c.t), TRACK_B + c.b) << c.t;
     }
+}
+
+// The first kind that no effect of the table has.
+EffectKind kind_without_effect() {
+    int32_t kind = 0;
+    while (effect_for_kind(EffectKind{kind})) ++kind;
+    return EffectKind{kind};
 }
 
 TEST(Timeline, CrossfadeWeightRisesOverTheFade) {
@@ -87,10 +104,6 @@ TEST(Timeline, CrossfadeWeightRisesOverTheFade) {
     };
     for (const auto &c : cases) EXPECT_EQ(crossfade_weight(e, c.t), c.w) << c.t;
     EXPECT_EQ(crossfade_weight(&TRACK_A[0], 20.2), 16);
-}
-
-uint32_t lane(PackedPixel p, int k) {
-    return (p >> (10 * k)) & 0x3FF;
 }
 
 PackedPixel reference_blend(PackedPixel n, PackedPixel o, int w) {
@@ -126,7 +139,7 @@ TEST(Timeline, CrossfadeBlendIsExactPerLane) {
 // Entries of a kind no renderer draws leave their layers as they were, which shows the blend.
 TEST(Timeline, FadedEntryBlendsThePreviousOneDuringItsFade) {
     const TimelineEntry previous = {10.0, 2.0, 0.0, EffectKind{-1}, 0.0};
-    const TimelineEntry entry = {12.0, 5.0, 0.0, EffectKind{17}, 1.5};
+    const TimelineEntry entry = {12.0, 5.0, 0.0, kind_without_effect(), 1.5};
     const PackedPixel new_pixel = pack_lanes(200, 16, 255), old_pixel = pack_lanes(40, 255, 0);
     std::vector<PackedPixel> dst(SCREEN_PIXELS), scratch(SCREEN_PIXELS);
     const struct {
@@ -149,10 +162,11 @@ TEST(Timeline, FadedEntryBlendsThePreviousOneDuringItsFade) {
 
 TEST(Timeline, UnknownKindsDrawNothing) {
     std::vector<PackedPixel> dst(SCREEN_PIXELS, pack_lanes(1, 2, 3));
-    for (int32_t kind : {-1, 17, 1000}) {
-        const TimelineEntry entry = {20.2, 1.0, 0.0, EffectKind{kind}, 0.0};
+    for (EffectKind kind : {EffectKind{-1}, kind_without_effect(), EffectKind{1000}}) {
+        const TimelineEntry entry = {20.2, 1.0, 0.0, kind, 0.0};
         render_entry(&entry, 20.5, dst.data(), {});
-        for (int i = 0; i < SCREEN_PIXELS; ++i) ASSERT_EQ(dst[i], pack_lanes(1, 2, 3)) << kind;
+        for (int i = 0; i < SCREEN_PIXELS; ++i)
+            ASSERT_EQ(dst[i], pack_lanes(1, 2, 3)) << static_cast<int>(kind);
     }
 }
 

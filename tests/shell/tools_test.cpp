@@ -56,14 +56,15 @@ class ToolsTest : public ::testing::Test {
 TEST_F(ToolsTest, ProfileHasARowPerEntryAndStage) {
     ASSERT_TRUE(write_profile(RenderSettings{}, 0.002));
     std::vector<std::string> rows = lines_of(dir + "/PROF.TXT");
-    ASSERT_EQ(rows.size(), 20u);
+    ASSERT_EQ(rows.size(), static_cast<size_t>(TIMELINE_ENTRIES + 3));
     for (int i = 0; i < TIMELINE_ENTRIES; ++i) {
         const Effect *e = effect_for_kind(TIMELINE[i].kind);
         EXPECT_TRUE(matches_report_line(rows[i], "%-16s %6.1f ms\n", e ? e->label : "-", 16)) << rows[i];
     }
     const char *stages[] = {"quantize", "crossfade mix", "copy to VGA"};
     for (int k = 0; k < 3; ++k)
-        EXPECT_TRUE(matches_report_line(rows[17 + k], "%-16s %6.1f ms\n", stages[k], 16)) << rows[17 + k];
+        EXPECT_TRUE(matches_report_line(rows[TIMELINE_ENTRIES + k], "%-16s %6.1f ms\n", stages[k], 16))
+            << rows[TIMELINE_ENTRIES + k];
 }
 
 TEST_F(ToolsTest, BenchmarkHasARowPerWindow) {

@@ -63,7 +63,8 @@ bool write_sparse_archive(const std::string &path, const std::vector<ChunkData> 
     Bytes trailer;
     const int64_t end = static_cast<int64_t>(at) + 20 + length;
     put_i32(trailer, static_cast<int32_t>(static_cast<uint32_t>(end)));
-    trailer.insert(trailer.end(), {'Q', '9', 'D', 'A', 'T', 'A', 0, 0});
+    trailer.insert(trailer.end(), ARCHIVE_MAGIC, ARCHIVE_MAGIC + ARCHIVE_MAGIC_LENGTH);
+    trailer.insert(trailer.end(), {0, 0});
     FILE *f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     bool ok = std::fwrite(head.data(), 1, head.size(), f) == head.size() &&
@@ -72,10 +73,14 @@ bool write_sparse_archive(const std::string &path, const std::vector<ChunkData> 
     return std::fclose(f) == 0 && ok;
 }
 
-static std::string slurp(const std::string &path) {
+namespace {
+
+std::string slurp(const std::string &path) {
     std::ifstream f(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
+
+} // namespace
 
 ProgramRun run_command(const std::string &dir, const std::string &command) {
     ProgramRun r;

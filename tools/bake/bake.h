@@ -1,4 +1,4 @@
-// The baker's chunk makers: each returns the bytes of one chunk of the archive.
+// What the baker's chunk makers share: the hash and fade of their noise and the one way to fail.
 #pragma once
 #include "archive/archive_writer.h"
 
@@ -20,21 +20,3 @@ inline double bake_fade(double f) {
 
 // The baker's one way to fail: prints "skaldo_bake: WHAT DETAIL" on stderr and exits with status 1.
 [[noreturn]] void bake_fail(const char *what, const char *detail);
-
-Bytes bake_texts();  // opening and closing text sprites
-Bytes bake_typers(); // typed text blocks
-Bytes bake_images(); // title images
-Bytes bake_pv_b();   // the Polar voxel heights
-Bytes bake_pv_t1();  // the Polar voxel brightness channel
-Bytes bake_pv_t2();  // the Polar voxel hue channel
-Bytes bake_kw_bg();  // the Objects background heights
-Bytes bake_neb_a();  // the first Nebula cloud density tile
-Bytes bake_neb_b();  // the second Nebula cloud density tile
-Bytes bake_fire();   // the Fire clouds intensity tile
-Bytes bake_voxel();  // the Voxel ray steps and wave table
-Bytes bake_music();  // the soundtrack
-
-Bytes bake_leaf_n();  // the leaf tunnel's leaf brightness
-Bytes bake_leaf_v();  // the leaf tunnel's vein phase
-Bytes bake_brown_a(); // the tunnel lining's brightness
-Bytes bake_brown_b(); // the tunnel lining's modulation

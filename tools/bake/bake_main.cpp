@@ -1,6 +1,14 @@
 // The build-time baker: writes the archive, appends it to the program, or makes the program's icon.
 #include "tools/bake/bake.h"
 #include "archive/archive.h"
+#include "devices/sound.h"
+#include "effects/fireclouds_internal.h"
+#include "effects/leaf_tunnel_internal.h"
+#include "effects/nebula_internal.h"
+#include "effects/objects_internal.h"
+#include "effects/polar_voxel_internal.h"
+#include "effects/tunnel_internal.h"
+#include "effects/voxel_internal.h"
 #include "pipeline/emblem.h"
 #include "pipeline/quantizer.h"
 #include "pipeline/titles.h"
@@ -19,6 +27,25 @@ void bake_fail(const char *what, const char *detail) {
     std::exit(1);
 }
 
+// The chunk makers, each in the file of its effect or module under tools/bake/: each returns the bytes
+// of one chunk, made from code and seeds alone.
+Bytes bake_texts();   // opening and closing text sprites
+Bytes bake_typers();  // typed text blocks
+Bytes bake_images();  // title images
+Bytes bake_pv_b();    // the Polar voxel heights
+Bytes bake_pv_t1();   // the Polar voxel brightness channel
+Bytes bake_pv_t2();   // the Polar voxel hue channel
+Bytes bake_kw_bg();   // the Objects background heights
+Bytes bake_neb_a();   // the first Nebula cloud density tile
+Bytes bake_neb_b();   // the second Nebula cloud density tile
+Bytes bake_fire();    // the Fire clouds intensity tile
+Bytes bake_voxel();   // the Voxel ray steps and wave table
+Bytes bake_music();   // the soundtrack
+Bytes bake_leaf_n();  // the leaf tunnel's leaf brightness
+Bytes bake_leaf_v();  // the leaf tunnel's vein phase
+Bytes bake_brown_a(); // the tunnel lining's brightness
+Bytes bake_brown_b(); // the tunnel lining's modulation
+
 namespace {
 
 bool write_file(const char *path, const Bytes &bytes) {
@@ -35,30 +62,30 @@ bool read_file(const char *path, Bytes &out) {
 }
 
 // Every chunk of the archive and its maker, in the shipped order. The scene palettes are made
-// last, from frames of the show that the other chunks make: until then "pal" holds zeros, which
-// nothing reads.
+// last, from frames of the show that the other chunks make: until then PAL_CHUNK holds zeros,
+// which nothing reads.
 // clang-format off
 const struct {
     const char *name;
     Bytes (*make)();
 } ARCHIVE_CHUNKS[] = {
-    {"pal", [] { return Bytes(PAL_CHUNK_BYTES, 0); }},
-    {"leaf_n", bake_leaf_n},
-    {"leaf_v", bake_leaf_v},
-    {"brown_a", bake_brown_a},
-    {"brown_b", bake_brown_b},
-    {"fire", bake_fire},
-    {"pv_b", bake_pv_b},
-    {"pv_t1", bake_pv_t1},
-    {"pv_t2", bake_pv_t2},
-    {"texts", bake_texts},
-    {"typers", bake_typers},
-    {"images", bake_images},
-    {"kw_bg", bake_kw_bg},
-    {"neb_a", bake_neb_a},
-    {"neb_b", bake_neb_b},
-    {"voxel", bake_voxel},
-    {"music", bake_music},
+    {PAL_CHUNK, [] { return Bytes(PAL_CHUNK_BYTES, 0); }},
+    {LEAF_BRIGHTNESS_CHUNK, bake_leaf_n},
+    {LEAF_VEIN_CHUNK, bake_leaf_v},
+    {TUNNEL_BRIGHTNESS_CHUNK, bake_brown_a},
+    {TUNNEL_MODULATION_CHUNK, bake_brown_b},
+    {FIRE_CHUNK, bake_fire},
+    {POLAR_HEIGHT_CHUNK, bake_pv_b},
+    {POLAR_BRIGHTNESS_CHUNK, bake_pv_t1},
+    {POLAR_HUE_CHUNK, bake_pv_t2},
+    {TEXTS_CHUNK, bake_texts},
+    {TYPERS_CHUNK, bake_typers},
+    {IMAGES_CHUNK, bake_images},
+    {OBJECTS_BG_CHUNK, bake_kw_bg},
+    {NEBULA_CLOUD_A_CHUNK, bake_neb_a},
+    {NEBULA_CLOUD_B_CHUNK, bake_neb_b},
+    {VOXEL_CHUNK, bake_voxel},
+    {MUSIC_CHUNK, bake_music},
 };
 // clang-format on
 
@@ -95,10 +122,8 @@ int join(const char *exe_path, const char *archive_path, const char *out_path) {
     return 0;
 }
 
-} // namespace
-
 // Writes the bytes of one chunk of an archive file (the fuzz targets' seeds are the baked chunks).
-static int extract(const char *archive_path, const char *name, const char *out_path) {
+int extract(const char *archive_path, const char *name, const char *out_path) {
     if (!archive_open(archive_path)) bake_fail("no archive in", archive_path);
     int32_t length = 0;
     const uint8_t *data = chunk_load(name, &length);
@@ -109,7 +134,7 @@ static int extract(const char *archive_path, const char *name, const char *out_p
 
 // Writes the icon file of the emblem that an archive's title images end with: the picture the
 // window shows as its icon, for a platform that takes the icon from the program's file.
-static int make_icon(const char *archive_path, const char *out_path) {
+int make_icon(const char *archive_path, const char *out_path) {
     if (!archive_open(archive_path)) bake_fail("no archive in", archive_path);
     load_title_assets();
     int32_t width = 0, height = 0;
@@ -119,6 +144,8 @@ static int make_icon(const char *archive_path, const char *out_path) {
     archive_close();
     return 0;
 }
+
+} // namespace
 
 int main(int argc, char **argv) {
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "archive") == 0)

@@ -3,6 +3,7 @@
 #include "tools/bake/bake.h"
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -27,7 +28,7 @@ double cloud_noise(uint32_t seed, int32_t cells_x, int32_t cells_y, double x, do
             uint32_t h = cloud_hash(seed, static_cast<uint32_t>(cloud_wrap(ix + dx, cells_x)),
                                     static_cast<uint32_t>(cloud_wrap(iy + dy, cells_y)));
             // One of 64 directions round the circle.
-            double angle = (h & 63) * (6.283185307179586 / 64.0);
+            double angle = (h & 63) * (2 * std::numbers::pi / 64.0);
             corner[dy][dx] = std::cos(angle) * (fx - dx) + std::sin(angle) * (fy - dy);
         }
     }

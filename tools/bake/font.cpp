@@ -13,19 +13,23 @@
 #define SKALDO_FONT_DIR "/usr/share/fonts/truetype"
 #endif
 
-static const char *const font_files[BAKE_FACE_COUNT] = {
+namespace {
+
+const char *const font_files[BAKE_FACE_COUNT] = {
     SKALDO_FONT_DIR "/dejavu/DejaVuSans-Bold.ttf",
 };
 
-static FT_Library font_library;
-static FT_Face font_faces[BAKE_FACE_COUNT];
+FT_Library font_library;
+FT_Face font_faces[BAKE_FACE_COUNT];
 
-static FT_Face font_face(BakeFace face) {
+FT_Face font_face(BakeFace face) {
     if (!font_library && FT_Init_FreeType(&font_library)) bake_fail("cannot start FreeType", "");
     if (!font_faces[face] && FT_New_Face(font_library, font_files[face], 0, &font_faces[face]))
         bake_fail("cannot open font", font_files[face]);
     return font_faces[face];
 }
+
+} // namespace
 
 CoverageMap coverage_make(int32_t width, int32_t height) {
     CoverageMap m;
@@ -35,12 +39,14 @@ CoverageMap coverage_make(int32_t width, int32_t height) {
     return m;
 }
 
+namespace {
+
 struct SpanTarget {
     CoverageMap *map;
     int32_t top; // scanline y of map row 0 is top - 1 (outline y grows upward)
 };
 
-static void font_spans(int y, int count, const FT_Span *spans, void *user) {
+void font_spans(int y, int count, const FT_Span *spans, void *user) {
     SpanTarget *target = static_cast<SpanTarget *>(user);
     CoverageMap *map = target->map;
     int32_t row = target->top - 1 - y;
@@ -55,9 +61,11 @@ static void font_spans(int y, int count, const FT_Span *spans, void *user) {
     }
 }
 
-static FT_Pos font_to_26_6(double v) {
+FT_Pos font_to_26_6(double v) {
     return static_cast<FT_Pos>(std::lround(v * 64.0));
 }
+
+} // namespace
 
 double font_set_line(CoverageMap *map, const TypeSetting &setting, const char *text, double pen_x,
                      double baseline, std::vector<double> *pens) {

@@ -1,10 +1,11 @@
-// The leaf lining: a wrapped pile of veined leaves over a dark bed ("leaf_n" brightness, "leaf_v"
-// the phase that bends the effect's straight vein stripes into herringbone veins).
+// The leaf lining: a wrapped pile of veined leaves over a dark bed (the brightness chunk), and the
+// phase that bends the effect's straight vein stripes into herringbone veins (the vein chunk).
 #include "effects/leaf_tunnel_internal.h"
 #include "tools/bake/bake.h"
 #include "tools/bake/tile_noise.h"
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -40,7 +41,7 @@ double leaf_random(int32_t k, uint32_t what, double lo, double hi) {
 
 void paint_leaf(Texels &t, int32_t k) {
     const double cx = leaf_random(k, 0, 0, SIZE), cy = leaf_random(k, 1, 0, SIZE);
-    const double heading = leaf_random(k, 2, 0, 6.283185307179586);
+    const double heading = leaf_random(k, 2, 0, 2 * std::numbers::pi);
     const double length = leaf_random(k, 3, 40, 72);
     const double width = length * leaf_random(k, 4, 0.36, 0.5);
     const double shade = leaf_random(k, 5, 0.62, 0.92);

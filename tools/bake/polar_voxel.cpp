@@ -4,13 +4,13 @@
 #include "tools/bake/bake.h"
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstdint>
 #include <vector>
 
 namespace {
 
 constexpr int32_t PV_SIZE = POLAR_MAP_SIZE;
-constexpr double PV_PI = 3.141592653589793;
 constexpr uint32_t PV_SEED = 0x9E11A5u;
 
 uint32_t pv_hash(uint32_t a, uint32_t b, uint32_t c) {
@@ -27,7 +27,7 @@ double pv_noise(uint32_t layer, int32_t cells, double x, double y) {
         for (int32_t dx = 0; dx < 2; ++dx) {
             const uint32_t cx = static_cast<uint32_t>(((ix + dx) % cells + cells) % cells);
             const uint32_t cy = static_cast<uint32_t>(((iy + dy) % cells + cells) % cells);
-            const double angle = (pv_hash(layer, cx, cy) & 0xFFFF) * (2.0 * PV_PI / 65536.0);
+            const double angle = (pv_hash(layer, cx, cy) & 0xFFFF) * (2.0 * std::numbers::pi / 65536.0);
             corner[dy][dx] = std::cos(angle) * (fx - dx) + std::sin(angle) * (fy - dy);
         }
     const double sx = bake_fade(fx), sy = bake_fade(fy);
@@ -163,7 +163,7 @@ PolarMaps pv_build() {
             const double tx = (x & 127) - 64.0, ty = (y & 127) - 64.0;
             const double d = std::sqrt(tx * tx + ty * ty);
             const double ring_weight = pv_smoothstep(44.0, 30.0, d);
-            const double ring = 0.5 + 0.5 * std::cos(d * (2.0 * PV_PI / 9.0));
+            const double ring = 0.5 + 0.5 * std::cos(d * (2.0 * std::numbers::pi / 9.0));
             hue += (ring - hue) * ring_weight;
             bright += (std::max(bright, 0.55 + 0.45 * pv_smoothstep(40.0, 0.0, d)) - bright) * ring_weight;
             maps.brightness[i] = static_cast<uint8_t>(std::lround(std::clamp(bright, 0.0, 1.0) * 255.0));

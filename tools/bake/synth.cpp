@@ -1,11 +1,11 @@
 // The baker's synthesiser: band-limited oscillators, envelopes, the state-variable filter, drums.
 #include "tools/bake/synth.h"
 #include <cmath>
+#include <numbers>
 
 namespace {
 
 constexpr double LN2 = 0.69314718055994530942;
-constexpr double TWO_PI = 2.0 * SYNTH_PI;
 // Pitch, width and filter follow their modulation every this many samples (0.7 ms).
 constexpr int32_t CONTROL_SAMPLES = 16;
 
@@ -26,7 +26,7 @@ double synth_blep(double t, double dt) {
 double synth_wave(SynthWave wave, double t, double dt, double width) {
     switch (wave) {
     case SYNTH_SINE:
-        return synth_sin(TWO_PI * t);
+        return synth_sin(2 * std::numbers::pi * t);
     case SYNTH_TRIANGLE:
         return 4.0 * std::fabs(t - 0.5) - 1.0;
     case SYNTH_SAW:
@@ -73,11 +73,11 @@ double synth_noise(SynthRng *rng) {
 
 double synth_sin(double x) {
     // Reduce to [-pi, pi], fold to [-pi/2, pi/2], then the odd series (error below 1e-9).
-    double r = x - TWO_PI * std::floor(x / TWO_PI + 0.5);
-    if (r > SYNTH_PI / 2)
-        r = SYNTH_PI - r;
-    else if (r < -SYNTH_PI / 2)
-        r = -SYNTH_PI - r;
+    double r = x - 2 * std::numbers::pi * std::floor(x / (2 * std::numbers::pi) + 0.5);
+    if (r > std::numbers::pi / 2)
+        r = std::numbers::pi - r;
+    else if (r < -std::numbers::pi / 2)
+        r = -std::numbers::pi - r;
     double r2 = r * r;
     double p = 1.0 / 6227020800.0;
     p = -1.0 / 39916800.0 + r2 * p;
@@ -89,7 +89,7 @@ double synth_sin(double x) {
 }
 
 double synth_cos(double x) {
-    return synth_sin(x + SYNTH_PI / 2);
+    return synth_sin(x + std::numbers::pi / 2);
 }
 
 double synth_tan(double x) {
@@ -125,7 +125,7 @@ void synth_filter_tune(SynthFilter *f, double hz, double resonance) {
     if (hz < 10.0) hz = 10.0;
     if (resonance < 0.0) resonance = 0.0;
     if (resonance > 1.0) resonance = 1.0;
-    double g = synth_tan(SYNTH_PI * hz / SYNTH_RATE);
+    double g = synth_tan(std::numbers::pi * hz / SYNTH_RATE);
     f->k = 2.0 - 1.96 * resonance;
     f->a1 = 1.0 / (1.0 + g * (g + f->k));
     f->a2 = g * f->a1;
@@ -189,7 +189,8 @@ void synth_line(const SynthPatch &patch, const SynthNote *notes, int32_t count, 
                     double depth =
                         patch.vibrato *
                         (seconds - patch.vibrato_delay < 0.3 ? (seconds - patch.vibrato_delay) / 0.3 : 1.0);
-                    p += depth * synth_sin(TWO_PI * patch.vibrato_rate * (seconds - patch.vibrato_delay));
+                    p += depth * synth_sin(2 * std::numbers::pi * patch.vibrato_rate *
+                                           (seconds - patch.vibrato_delay));
                 }
                 if (n.arp_count > 0 && patch.arp_rate > 0.0) {
                     int32_t tick = static_cast<int32_t>(seconds * patch.arp_rate);
@@ -198,8 +199,8 @@ void synth_line(const SynthPatch &patch, const SynthNote *notes, int32_t count, 
                 const double hz = synth_note_hz(p);
                 for (int32_t j = 0; j < unison; ++j) inc[j] = hz * ratio[j] / SYNTH_RATE;
                 if (patch.wave == SYNTH_PULSE) {
-                    width =
-                        patch.width + patch.pwm_depth * synth_sin(TWO_PI * patch.pwm_rate * (s / SYNTH_RATE));
+                    width = patch.width + patch.pwm_depth * synth_sin(2 * std::numbers::pi * patch.pwm_rate *
+                                                                      (s / SYNTH_RATE));
                     width = width < 0.05 ? 0.05 : width > 0.95 ? 0.95 : width;
                 }
                 if (patch.cutoff > 0.0) {
@@ -248,7 +249,7 @@ void synth_kick(double *out, int32_t length, int32_t at, double velocity, double
     for (int32_t s = at < 0 ? 0 : at; s < end; ++s) {
         const int32_t t = s - at;
         double hz = to_hz + (from_hz - to_hz) * bend;
-        double y = synth_sin(TWO_PI * phase) * amp;
+        double y = synth_sin(2 * std::numbers::pi * phase) * amp;
         if (t < click) y += 0.35 * synth_noise(rng) * (1.0 - static_cast<double>(t) / click);
         // A little warmth: a soft knee instead of a hard edge.
         y = 1.4 * y / (1.0 + 0.4 * std::fabs(y));
@@ -270,7 +271,7 @@ void synth_snare(double *out, int32_t length, int32_t at, double velocity, doubl
     for (int32_t s = at < 0 ? 0 : at; s < end; ++s) {
         double hz = 175.0 + 70.0 * bend;
         synth_filter_step(&f, synth_noise(rng));
-        double y = body * synth_sin(TWO_PI * phase) + noise * (0.8 * f.high + 0.5 * f.band);
+        double y = body * synth_sin(2 * std::numbers::pi * phase) + noise * (0.8 * f.high + 0.5 * f.band);
         out[s] += y * velocity;
         phase = synth_wrap(phase + hz / SYNTH_RATE);
         body *= body_factor;
@@ -343,7 +344,7 @@ void synth_zap(double *out, int32_t length, int32_t at, double velocity, double 
 }
 
 void synth_echo(double *send, double *out, int32_t length, int32_t delay, double feedback, double wet) {
-    const double smooth = 1.0 - synth_exp(-TWO_PI * 3000.0 / SYNTH_RATE);
+    const double smooth = 1.0 - synth_exp(-2 * std::numbers::pi * 3000.0 / SYNTH_RATE);
     double lp = 0.0;
     for (int32_t s = 0; s < length; ++s) {
         const double delayed = s >= delay ? send[s - delay] : 0.0;

@@ -6,7 +6,6 @@
 // operations are used (no library sine or exponential), so the same score gives the same samples
 // on every machine.
 constexpr double SYNTH_RATE = 1000000.0 / 45.0;
-constexpr double SYNTH_PI = 3.14159265358979323846;
 
 // A seeded generator: the only source of noise.
 struct SynthRng {

@@ -14,9 +14,11 @@ int32_t type_cap_height(const TypeSetting &setting) {
     return 200 - y0;
 }
 
+namespace {
+
 // A soft one-pixel dilation: edge neighbours count fully, corner neighbours at 70 %, so the rim
 // keeps round corners.
-static float type_rim_at(const CoverageMap &ink, int32_t x, int32_t y) {
+float type_rim_at(const CoverageMap &ink, int32_t x, int32_t y) {
     float best = 0;
     for (int32_t dy = -1; dy <= 1; ++dy)
         for (int32_t dx = -1; dx <= 1; ++dx) {
@@ -30,6 +32,8 @@ static float type_rim_at(const CoverageMap &ink, int32_t x, int32_t y) {
         }
     return best;
 }
+
+} // namespace
 
 RgbaSprite type_block(int32_t width, int32_t height, const std::vector<TypeLine> &lines,
                       const TypeColours &colours, bool shadow, std::vector<std::vector<double>> *pens) {

@@ -1,4 +1,4 @@
-// The tunnel lining: riveted, bevelled plates laid like bricks ("brown_a") and their stains ("brown_b").
+// The tunnel lining: riveted, bevelled plates laid like bricks (brightness) and their stains (modulation).
 #include "effects/tunnel_internal.h"
 #include "tools/bake/bake.h"
 #include "tools/bake/tile_noise.h"

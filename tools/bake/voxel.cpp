@@ -2,6 +2,7 @@
 #include "tools/bake/bake.h"
 #include "effects/voxel_internal.h"
 #include <cmath>
+#include <numbers>
 #include <cstdint>
 
 namespace {
@@ -58,14 +59,14 @@ Bytes bake_voxel() {
 
     BakeRandom random{0x5CA1D0u};
     double phases[sizeof VOXEL_WAVE_TERMS / sizeof VOXEL_WAVE_TERMS[0]];
-    for (double &p : phases) p = random.next() * 2.0 * 3.141592653589793;
+    for (double &p : phases) p = random.next() * 2.0 * std::numbers::pi;
     double wave[VOXEL_WAVE_SIZE];
     double low = 0.0, high = 0.0;
     for (int32_t i = 0; i < VOXEL_WAVE_SIZE; ++i) {
         double v = 0.0;
         for (size_t j = 0; j < sizeof VOXEL_WAVE_TERMS / sizeof VOXEL_WAVE_TERMS[0]; ++j)
             v += VOXEL_WAVE_TERMS[j].amplitude *
-                 std::sin(2.0 * 3.141592653589793 * VOXEL_WAVE_TERMS[j].periods * i / VOXEL_WAVE_SIZE +
+                 std::sin(2.0 * std::numbers::pi * VOXEL_WAVE_TERMS[j].periods * i / VOXEL_WAVE_SIZE +
                           phases[j]);
         wave[i] = v;
         if (i == 0 || v < low) low = v;

@@ -67,9 +67,9 @@ void read_soundtrack(int64_t begin, int32_t count, uint8_t *out) {
     std::memset(out, SOUND_SILENCE, static_cast<size_t>(count));
     // chunk_read clips to the chunk and to the file; what it does not deliver stays silent.
     if (begin < 0 || begin > INT32_MAX) return;
-    chunk_read("music", static_cast<int32_t>(begin), out, count);
+    chunk_read(MUSIC_CHUNK, static_cast<int32_t>(begin), out, count);
 }
 
 void expand_palette(const uint8_t *palette6, uint8_t *rgb8) {
-    for (int i = 0; i < PALETTE_BYTES; ++i) rgb8[i] = static_cast<uint8_t>(palette6[i] * 255u / 63u);
+    for (int i = 0; i < PALETTE_BYTES; ++i) rgb8[i] = static_cast<uint8_t>(dac_expand(palette6[i]));
 }

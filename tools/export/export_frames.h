@@ -24,10 +24,10 @@ void preroll_stateful_effects_to(int32_t first, const RenderSettings &settings);
 // samples at 1,000,000 / 45 Hz, rounded to the nearest sample).
 int64_t frame_first_sample(int32_t n);
 
-// Samples begin .. begin + count - 1 of the chunk "music" into out: silence (0x80) where the
+// Samples begin .. begin + count - 1 of MUSIC_CHUNK into out: silence (0x80) where the
 // chunk has none, as the player plays past the soundtrack's end. Reads only what it needs.
 void read_soundtrack(int64_t begin, int32_t count, uint8_t *out);
 
-// The 6-bit palette as 8-bit channels, v * 255 / 63 as the window shows them: three bytes per
+// The 6-bit palette as 8-bit channels (dac_expand), as the window shows them: three bytes per
 // entry, red, green, blue.
 void expand_palette(const uint8_t *palette6, uint8_t *rgb8);

@@ -1,5 +1,6 @@
 // The candidate palettes of a scene: a uniform cube, libimagequant's, our own variance split with
 // k-means in OKLab, and libimagequant's polished by that k-means.
+#include "devices/screen.h"
 #include "tools/bake/palettes/nearest.h"
 #include "tools/bake/palettes/palettes.h"
 #include <algorithm>
@@ -263,9 +264,9 @@ Palette libimagequant_palette(const ColorHistogram &histogram) {
     for (int c = 0; c < COLOR15_COUNT; ++c) {
         if (histogram[c] == 0) continue;
         liq_histogram_entry e;
-        e.color.r = static_cast<unsigned char>(color15_dac(c, 0) * 255 / 63);
-        e.color.g = static_cast<unsigned char>(color15_dac(c, 1) * 255 / 63);
-        e.color.b = static_cast<unsigned char>(color15_dac(c, 2) * 255 / 63);
+        e.color.r = static_cast<unsigned char>(dac_expand(static_cast<uint32_t>(color15_dac(c, 0))));
+        e.color.g = static_cast<unsigned char>(dac_expand(static_cast<uint32_t>(color15_dac(c, 1))));
+        e.color.b = static_cast<unsigned char>(dac_expand(static_cast<uint32_t>(color15_dac(c, 2))));
         e.color.a = 255;
         e.count = histogram[c];
         entries.push_back(e);

@@ -89,7 +89,7 @@ Palette choose_scene_palette(const ColorHistogram &histogram, SceneReport &repor
 // apart over the scene's time range. Fills each report's range and frame count.
 std::vector<ColorHistogram> collect_scene_histograms(SceneReport reports[SCENE_PALETTE_COUNT]);
 
-// The chunk "pal" made from the frames of the show in the open archive: 19 palettes, then their
+// The chunk PAL_CHUNK made from the frames of the show in the open archive: 19 palettes, then their
 // inverse tables. reports receives the quality of each scene's choice.
 std::vector<uint8_t> bake_scene_palettes(SceneReport reports[SCENE_PALETTE_COUNT]);
 
