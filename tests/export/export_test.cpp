@@ -316,7 +316,7 @@ TEST(Export, PngFailuresLeaveOneLineAndNoEmptyFolder) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "skaldo-export: cannot write full/frame_01260.png: File too large\n");
     // Bad data found after the folder was made.
-    ASSERT_TRUE(write_bytes(dir + "/bad", program_with_bad_palette()));
+    ASSERT_TRUE(write_bytes(dir + "/bad", program_with_bad_palette(SKALDO_PROGRAM)));
     r = run_command(dir, std::string(SKALDO_EXPORT) + " --program bad --png frames --from 21 --to 21.05");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "bad data: pal\n");

@@ -118,7 +118,7 @@ TEST(Program, ReadsItsOwnFileNotOneNamedLikeItInTheCurrentFolder) {
     ASSERT_TRUE(read_bytes(SKALDO_PROGRAM, program));
     ASSERT_TRUE(write_bytes(bin + "/skaldo", program));
     chmod((bin + "/skaldo").c_str(), 0755);
-    ASSERT_TRUE(write_bytes(here + "/skaldo", program_with_bad_palette()));
+    ASSERT_TRUE(write_bytes(here + "/skaldo", program_with_bad_palette(SKALDO_PROGRAM)));
     chmod((here + "/skaldo").c_str(), 0755);
     ASSERT_EQ(run_command(here, headless(here, "./skaldo /s /runfor 0.1")).err, "bad data: pal\n");
     ProgramRun r = run_command(here, headless(here, "PATH='" + bin + "':\"$PATH\" skaldo /s /runfor 0.1"));

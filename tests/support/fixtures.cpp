@@ -97,9 +97,9 @@ ProgramRun run_command_with_file_limit(const std::string &dir, const std::string
                                 "; " + command + "; } 2>&1 1>&3 3>&- | cat >&2; } 3>&1 | cat\"");
 }
 
-Bytes program_with_bad_palette() {
+Bytes program_with_bad_palette(const char *path) {
     Bytes program;
-    if (!read_bytes(SKALDO_PROGRAM, program) || program.size() < 1000) return program;
+    if (!read_bytes(path, program) || program.size() < 1000) return program;
     const size_t n = program.size();
     const size_t payload = program[n - 12] | program[n - 11] << 8 | program[n - 10] << 16 |
                            static_cast<size_t>(program[n - 9]) << 24;

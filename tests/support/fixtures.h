@@ -33,6 +33,6 @@ ProgramRun run_command(const std::string &dir, const std::string &command);
 // disk. Only the command is limited: its streams reach .stdout and .stderr through pipes.
 ProgramRun run_command_with_file_limit(const std::string &dir, const std::string &command, int kilobytes);
 
-// The built program whose archive reads but holds a bad palette: its first chunk ("pal") begins
-// with a colour above the DAC's 63.
-Bytes program_with_bad_palette();
+// The program at path with an archive that reads but holds a bad palette: its first chunk ("pal")
+// begins with a colour above the DAC's 63.
+Bytes program_with_bad_palette(const char *path);
