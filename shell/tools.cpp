@@ -1,6 +1,7 @@
 // The measurement tools: a screenshot of any demo time, per-entry timings and frame rates.
 #include "shell/tools.h"
 #include "devices/display.h"
+#include "devices/viewer.h"
 #include "pipeline/quantizer.h"
 #include "pipeline/timeline.h"
 #include "shell/demo.h"
@@ -94,24 +95,52 @@ bool write_profile(const RenderSettings &settings, double seconds) {
     return write_report_file("PROF.TXT", out.data(), out.size());
 }
 
-bool write_benchmark(const RenderSettings &settings, double seconds) {
-    std::string out;
-    int current_palette = -1;
-    for (int w = 0; w < BENCH_WINDOWS; ++w) {
-        double start = read_demo_clock();
-        double t = BENCH_TIMES[w];
-        int frames = 0;
-        double elapsed;
-        for (;;) {
-            elapsed = read_demo_clock() - start;
-            if (elapsed >= seconds) break;
-            render_frame(t, &current_palette, false, settings);
-            t += TOOL_STEP;
-            ++frames;
+void benchmark_begin(BenchmarkRun *run, const RenderSettings &settings, double seconds) {
+    *run = BenchmarkRun{};
+    run->settings = settings;
+    run->seconds = seconds;
+    run->t = BENCH_TIMES[0];
+}
+
+bool benchmark_step(BenchmarkRun *run, double slice) {
+    if (run->window >= BENCH_WINDOWS) return false;
+    double start = read_demo_clock();
+    const double slice_start = start;
+    for (;;) {
+        const double now = read_demo_clock();
+        const double elapsed = run->measured + (now - start);
+        if (elapsed >= run->seconds) {
+            char line[64];
+            std::snprintf(line, sizeof line, "%-22s %5.1f fps\n", BENCH_LABELS[run->window],
+                          run->frames / elapsed);
+            run->report += line;
+            if (++run->window == BENCH_WINDOWS) break;
+            run->t = BENCH_TIMES[run->window];
+            run->frames = 0;
+            run->measured = 0.0;
+            start = read_demo_clock();
+            continue;
         }
-        char line[64];
-        std::snprintf(line, sizeof line, "%-22s %5.1f fps\n", BENCH_LABELS[w], frames / elapsed);
-        out += line;
+        if (now - slice_start >= slice) {
+            run->measured = elapsed;
+            break;
+        }
+        render_frame(run->t, &run->current_palette, false, run->settings);
+        run->t += TOOL_STEP;
+        ++run->frames;
     }
-    return write_report_file("BENCH.TXT", out.data(), out.size());
+    viewer_show_progress(run->report.c_str(), run->window, BENCH_WINDOWS);
+    return run->window < BENCH_WINDOWS;
+}
+
+bool benchmark_end(const BenchmarkRun *run) {
+    return write_report_file("BENCH.TXT", run->report.data(), run->report.size());
+}
+
+bool write_benchmark(const RenderSettings &settings, double seconds) {
+    BenchmarkRun run;
+    benchmark_begin(&run, settings, seconds);
+    while (benchmark_step(&run, seconds)) {
+    }
+    return benchmark_end(&run);
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include "pipeline/effect_table.h"
 #include <cstddef>
+#include <string>
 
 // Wall seconds each profile row and each benchmark window measures for in the program.
 constexpr double PROF_SECONDS = 1.5;
@@ -21,6 +22,29 @@ bool write_profile(const RenderSettings &settings, double seconds);
 // Plays twelve windows of the show for seconds each as fast as it can; writes BENCH.TXT.
 // Returns false, having said so on stderr, when the file cannot be written.
 bool write_benchmark(const RenderSettings &settings, double seconds);
+
+// The benchmark in slices, for a platform that must get control back between frames (a page
+// stays responsive): a window counts only the time spent inside its slices, so the figures are
+// those of write_benchmark.
+struct BenchmarkRun {
+    RenderSettings settings;
+    double seconds = 0.0;
+    int window = 0;
+    double t = 0.0;
+    int frames = 0;
+    double measured = 0.0; // seconds of the current window spent in earlier slices
+    int current_palette = -1;
+    std::string report; // the lines of the windows done
+};
+// Prepares a run of the twelve windows for seconds each.
+void benchmark_begin(BenchmarkRun *run, const RenderSettings &settings, double seconds);
+// Plays on for about slice seconds (from one window into the next) and tells the viewer the
+// progress. Returns false once the last window is done.
+bool benchmark_step(BenchmarkRun *run, double slice);
+// Writes the finished run's BENCH.TXT; false, said on stderr, when it cannot be written.
+bool benchmark_end(const BenchmarkRun *run);
+// The slice a tool plays in before handing control back: short beside a display's refresh.
+constexpr double TOOL_SLICE = 0.01;
 
 // Creates name in the current directory with exactly these bytes. A file that cannot be created,
 // written or closed is reported as one line on stderr, and false is returned.
