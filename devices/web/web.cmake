@@ -21,11 +21,14 @@ list(FILTER WEB_CORE_SOURCES EXCLUDE REGEX "devices/.*_sdl\\.cpp$")
 add_executable(skaldo_web ${WEB_CORE_SOURCES} ${GENERATED_TABLE_SOURCES})
 target_include_directories(skaldo_web PRIVATE ${CMAKE_SOURCE_DIR} ${SKALDO_NATIVE_DIR}/generated)
 set_target_properties(skaldo_web PROPERTIES OUTPUT_NAME skaldo SUFFIX .js)
+# WebAssembly SIMD: the vector types of the render code become 128-bit vectors here too, and so
+# do the loops the compiler vectorizes itself (lane by lane, so every result stays the same).
+target_compile_options(skaldo_web PRIVATE -msimd128)
 set(WEB_LIBRARY ${CMAKE_SOURCE_DIR}/devices/web/page_library.js)
 # A factory rather than a global: the page makes a fresh program for every run of the show (the
 # next one precalculates while the end of the last is shown), and fetches the module itself.
 target_link_options(skaldo_web PRIVATE
-  -sMODULARIZE=1 -sEXPORT_NAME=createSkaldo
+  -msimd128 -sMODULARIZE=1 -sEXPORT_NAME=createSkaldo
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sENVIRONMENT=web -sINVOKE_RUN=0
   "-sEXPORTED_RUNTIME_METHODS=['callMain','ccall','FS']" -sFORCE_FILESYSTEM=1
   --js-library ${WEB_LIBRARY})
