@@ -44,6 +44,16 @@
 
   function LoadError(message) { this.message = message; }
 
+  // A line over the top of the picture for a few seconds (and on the screen after the show).
+  var message = $('message'), messageTimer = 0;
+  function tell(line) {
+    notice.textContent = line;
+    message.textContent = line;
+    message.hidden = false;
+    clearTimeout(messageTimer);
+    messageTimer = setTimeout(function () { message.hidden = true; }, 6000);
+  }
+
   // The abilities the show needs, each named when missing.
   var SIMD_PROBE = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0,
                                    10, 8, 1, 6, 0, 65, 0, 253, 15, 11]);
@@ -174,7 +184,7 @@
         onOutline: function (length, starts) { if (run === program) outline(length, starts); },
         onPosition: function (t, paused) { if (run === program) position(t, paused); },
         onProgress: function (text, done, total) { if (run === program) measuring(text, done, total); },
-        onSoundLost: function (why) { if (run === program) notice.textContent = 'No sound: ' + why + '.'; },
+        onSoundLost: function (why) { if (run === program) tell('No sound: ' + why + '.'); },
       });
     }).then(function (module) {
       run.module = module;
@@ -224,21 +234,38 @@
   var audio = null; // { context, gain }
   var muted = false;
 
-  function openAudio(module) {
+  // The AudioContext at the soundtrack's own rate (the browser resamples it to the output), made
+  // in the activation of the viewer's click. The output starts once the context runs; a browser
+  // that keeps it from running leaves the show silent, on a clock of its own, saying why.
+  function openAudio(run) {
+    var module = run.module;
+    var problem = null;
     try {
       var context = new Context({ sampleRate: module.soundRate });
       var gain = context.createGain();
       gain.gain.value = muted ? 0 : 1;
       gain.connect(context.destination);
-      context.resume().catch(function () {});
       audio = { context: context, gain: gain };
       state.audio = context;
       module.audioContext = context;
       module.audioOutput = gain;
       module.workletURL = loaded.worklet;
     } catch (e) {
-      audio = null; // the output then counts on the page's clock, and says so
+      problem = 'the browser has no audio output at the soundtrack\'s rate';
     }
+    var running = problem ? Promise.resolve() : Promise.race([
+      audio.context.resume().catch(function () {}),
+      new Promise(function (resolve) { setTimeout(resolve, 2000); }),
+    ]);
+    running.then(function () {
+      if (run !== program || run.exited) return;
+      if (!problem && audio.context.state !== 'running') {
+        problem = 'the browser kept the sound off';
+        closeAudio();
+        module.audioContext = null;
+      }
+      call(run, function () { module.startAudio(problem); });
+    });
   }
 
   function closeAudio() {
@@ -268,9 +295,7 @@
     // first time, follows once it is on the screen (still inside the click's activation).
     if (soundWanted) {
       setTimeout(function () {
-        if (run !== program || run.exited) return;
-        openAudio(module);
-        call(run, function () { module.startAudio(); });
+        if (run === program && !run.exited) openAudio(run);
       }, 20);
     }
   }

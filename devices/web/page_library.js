@@ -42,7 +42,8 @@ mergeInto(LibraryManager.library, {
   // The output plays the ring the way a DMA engine does. The page makes the AudioContext after
   // the viewer's click has shown the first frame (Module.audioContext, at Module.soundRate, with
   // Module.audioOutput as its way out and Module.workletURL as the processor's code) and calls
-  // Module.startAudio; until the processor plays, the played count stays where it is. The ring's
+  // Module.startAudio, with the reason when it has none; until the processor plays, the played
+  // count stays where it is. The ring's
   // bytes are posted to the processor on the audio thread a little ahead of the play position,
   // and the played count follows the processor's reports, moved on by the output's clock between
   // them. Where the output cannot be had after all, the count runs on the page's clock, silent.
@@ -72,12 +73,12 @@ mergeInto(LibraryManager.library, {
 
   // Makes the processor once the page has made its AudioContext.
   $webAudioPrepare__deps: ['$webAudio', '$webAudioPlay', '$webAudioClock'],
-  $webAudioPrepare: function () {
+  $webAudioPrepare: function (problem) {
     var a = webAudio;
     if (a.state !== 'waiting') return;
     var context = Module['audioContext'];
-    if (!context || context.sampleRate !== a.rate) {
-      webAudioClock('the browser could not open an audio output at the soundtrack\'s rate');
+    if (problem || !context || context.sampleRate !== a.rate) {
+      webAudioClock(problem || 'the browser has no audio output at the soundtrack\'s rate');
       return;
     }
     a.context = context;

@@ -315,15 +315,38 @@ async function phone(browser, base, device) {
   await page.close();
 }
 
-// Without an AudioWorklet the show plays silent on the timer clock, and says so.
-async function noWorklet(browser, base) {
-  const page = await browser.newPage();
+// Without an AudioWorklet the show plays silent on the timer clock, and says so; where the
+// browser keeps the audio context from running, it plays silent on a clock of its own.
+async function withoutSound(browser, base) {
+  let page = await browser.newPage();
   await page.evaluateOnNewDocument(() => { delete window.AudioWorkletNode; });
   await page.goto(`${base}/`);
   await startedByClick(page, 'no AudioWorklet');
-  const s = await skaldo(page);
+  let s = await skaldo(page);
   check(/no AudioWorklet: the show plays silent/.test(s.notice) &&
         s.output.some((l) => /running silent/.test(l)), `no AudioWorklet: "${s.notice}"`);
+  await page.close();
+
+  page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    const Real = window.AudioContext;
+    window.AudioContext = class extends Real {
+      constructor(options) {
+        super(options);
+        this.suspend();
+      }
+      resume() { return new Promise(() => {}); }
+    };
+  });
+  await page.goto(`${base}/`);
+  await startedByClick(page, 'the sound kept off');
+  await page.waitForFunction(() => !document.getElementById('message').hidden, { timeout: 10000 }).catch(() => {});
+  const line = await page.evaluate(() => document.getElementById('message').textContent);
+  const t0 = (await skaldo(page)).position.t;
+  await pause(500);
+  s = await skaldo(page);
+  check(line === 'No sound: the browser kept the sound off.' && s.position.t > t0 + 0.2,
+        `the sound kept off: "${line}", and the show plays on (${t0.toFixed(2)} s, then ${s.position.t.toFixed(2)} s)`);
   await page.close();
 }
 
@@ -439,7 +462,7 @@ async function benchAfterShot(browser, base) {
     await silentPlay(browser, base);
     await phone(browser, base, 'Pixel 5');
     await phone(browser, base, 'iPhone 13');
-    await noWorklet(browser, base);
+    await withoutSound(browser, base);
     await brokenDeliveries(browser);
     for (const t of TIMES) await shot(browser, base, t);
     await benchAfterShot(browser, base);
