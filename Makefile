@@ -63,7 +63,8 @@ bench: all
 	@mkdir -p $(BUILD)/measure && cd $(BUILD)/measure && ../skaldo /prof /bench > /dev/null && cat PROF.TXT BENCH.TXT
 
 # The browser build's frame rates beside the native program's, window by window, measured back to
-# back (BENCH_ROUNDS rounds, the best of each side) in headless Chromium.
+# back (BENCH_ROUNDS rounds, the best of each side) in headless Chromium. On a busy machine,
+# SKALDO_BENCH_REALTIME=1 (root) measures both above the load.
 BENCH_ROUNDS ?= 2
 bench-web: web
 	cd tests/web && { test -d node_modules || npm ci --no-audit --no-fund; } && \

@@ -54,7 +54,7 @@ void wait_for_key() {
 // The tools of the second option pass in command-line order, one tool (or one benchmark slice)
 // per step. A tool that cannot write its file makes the status 1; the later tools still run.
 struct ToolCall {
-    char tool;     // 's' shot, 'b' bench, 'p' prof
+    char tool;     // 's' shot, 'b' bench, 'w' windows, 'p' prof
     double t;      // the shot's time
     bool has_time; // a "/shot" with nothing after it captures nothing
 };
@@ -77,6 +77,8 @@ std::vector<ToolCall> tool_calls(int argc, char **argv) {
             calls.push_back({'s', i + 1 < argc ? parse_option_number(argv[i + 1]) : 0.0, i + 1 < argc});
         else if (option_is(argv[i], "/bench"))
             calls.push_back({'b', 0.0, false});
+        else if (option_is(argv[i], "/windows"))
+            calls.push_back({'w', 0.0, false});
         else if (option_is(argv[i], "/prof"))
             calls.push_back({'p', 0.0, false});
     }
@@ -94,8 +96,9 @@ bool tool_step(void *context) {
     const ToolCall &call = run->calls[run->next++];
     if (call.tool == 's' && call.has_time) {
         run->written &= take_screenshot(call.t, run->settings);
-    } else if (call.tool == 'b') {
-        benchmark_begin(&run->bench, run->settings, BENCH_SECONDS);
+    } else if (call.tool == 'b' || call.tool == 'w') {
+        benchmark_begin(&run->bench, run->settings, BENCH_SECONDS,
+                        call.tool == 'w' ? BENCH_IN_WINDOW : BENCH_SHOW);
         run->benchmarking = true;
     } else if (call.tool == 'p') {
         run->written &= write_profile(run->settings, PROF_SECONDS);

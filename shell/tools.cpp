@@ -95,9 +95,10 @@ bool write_profile(const RenderSettings &settings, double seconds) {
     return write_report_file("PROF.TXT", out.data(), out.size());
 }
 
-void benchmark_begin(BenchmarkRun *run, const RenderSettings &settings, double seconds) {
+void benchmark_begin(BenchmarkRun *run, const RenderSettings &settings, double seconds, BenchWalk walk) {
     *run = BenchmarkRun{};
     run->settings = settings;
+    run->walk = walk;
     run->seconds = seconds;
     run->t = BENCH_TIMES[0];
 }
@@ -125,22 +126,44 @@ bool benchmark_step(BenchmarkRun *run, double slice) {
             run->measured = elapsed;
             break;
         }
+        if (run->walk == BENCH_IN_WINDOW && run->frames % WINDOW_FRAMES == 0) {
+            run->measured = elapsed;
+            reset_effects_for_lap();
+            bring_effects_to(BENCH_TIMES[run->window], run->settings);
+            start = read_demo_clock();
+        }
         render_frame(run->t, &run->current_palette, false, run->settings);
-        run->t += TOOL_STEP;
         ++run->frames;
+        if (run->walk == BENCH_IN_WINDOW)
+            run->t = BENCH_TIMES[run->window] + (run->frames % WINDOW_FRAMES) / 60.0;
+        else
+            run->t += TOOL_STEP;
     }
     viewer_show_progress(run->report.c_str(), run->window, BENCH_WINDOWS);
     return run->window < BENCH_WINDOWS;
 }
 
 bool benchmark_end(const BenchmarkRun *run) {
-    return write_report_file("BENCH.TXT", run->report.data(), run->report.size());
+    return write_report_file(run->walk == BENCH_IN_WINDOW ? "WINDOWS.TXT" : "BENCH.TXT", run->report.data(),
+                             run->report.size());
 }
 
-bool write_benchmark(const RenderSettings &settings, double seconds) {
+namespace {
+
+bool run_benchmark(const RenderSettings &settings, double seconds, BenchWalk walk) {
     BenchmarkRun run;
-    benchmark_begin(&run, settings, seconds);
+    benchmark_begin(&run, settings, seconds, walk);
     while (benchmark_step(&run, seconds)) {
     }
     return benchmark_end(&run);
+}
+
+} // namespace
+
+bool write_benchmark(const RenderSettings &settings, double seconds) {
+    return run_benchmark(settings, seconds, BENCH_SHOW);
+}
+
+bool write_window_benchmark(const RenderSettings &settings, double seconds) {
+    return run_benchmark(settings, seconds, BENCH_IN_WINDOW);
 }

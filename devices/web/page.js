@@ -12,8 +12,9 @@
   var state = (window.skaldo = { phase: 'loading', frames: 0, error: null, output: [], files: {} });
 
   // The program's options from the address, in the address's order: ?s silent, ?l loop,
-  // ?from=SECONDS start time, ?shot=SECONDS the frame of that time (as /shot), ?bench the
-  // benchmark windows. Tools run in the order written, as on a command line.
+  // ?from=SECONDS start time, ?shot=SECONDS the frame of that time (as /shot), ?bench and
+  // ?windows the benchmark windows (as /bench and /windows). Tools run in the order written, as
+  // on a command line.
   var args = [], tools = [];
   new URLSearchParams(location.search).forEach(function (value, key) {
     if (key === 's') args.push('/s');
@@ -21,6 +22,7 @@
     else if (key === 'from') args.push('/from', value);
     else if (key === 'shot') { args.push('/shot', value); tools.push('SHOT.PPM'); }
     else if (key === 'bench') { args.push('/bench'); tools.push('BENCH.TXT'); }
+    else if (key === 'windows') { args.push('/windows'); tools.push('WINDOWS.TXT'); }
   });
   var silent = tools.length > 0 || args.indexOf('/s') >= 0;
   var Context = window.AudioContext || window.webkitAudioContext;
@@ -470,10 +472,11 @@
   });
 
   // The tools: they start at once and show their progress, then their files.
+  var figures = tools.filter(function (name) { return name !== 'SHOT.PPM'; });
   function measure(run) {
     document.body.classList.add('tool');
     state.phase = 'measuring';
-    status.textContent = tools.indexOf('BENCH.TXT') >= 0 ? 'Measuring…' : 'Drawing the frame…';
+    status.textContent = figures.length ? 'Measuring…' : 'Drawing the frame…';
     stage.hidden = false;
     bar.hidden = true;
     var module = run.module;
@@ -509,8 +512,10 @@
     }
     state.report = last;
     progress.hidden = true;
-    if (state.files['BENCH.TXT']) {
-      report.textContent = new TextDecoder().decode(state.files['BENCH.TXT']);
+    if (figures.length) {
+      report.textContent = figures.map(function (name) {
+        return (figures.length > 1 ? name + ':\n' : '') + new TextDecoder().decode(state.files[name]);
+      }).join('\n');
       status.textContent = 'Frames per second of the benchmark windows:';
       // The picture is the last frame drawn, as on the native program's screen.
       if (state.files['SHOT.PPM'] && tools[tools.length - 1] !== 'SHOT.PPM') {

@@ -68,8 +68,11 @@ TEST_F(ToolsTest, ProfileHasARowPerEntryAndStage) {
         EXPECT_TRUE(matches_report_line(rows[17 + k], "%-16s %6.1f ms\n", stages[k], 16)) << rows[17 + k];
 }
 
-TEST_F(ToolsTest, BenchmarkHasARowPerWindow) {
-    ASSERT_TRUE(write_benchmark(RenderSettings{}, 0.002));
+TEST_F(ToolsTest, BothBenchmarksHaveARowPerWindow) {
+    const struct {
+        bool (*write)(const RenderSettings &, double);
+        const char *file;
+    } BENCHMARKS[] = {{write_benchmark, "/BENCH.TXT"}, {write_window_benchmark, "/WINDOWS.TXT"}};
     const char *windows[] = {"titles",
                              "voxel + ifs",
                              "crossfades (4 fx)",
@@ -82,11 +85,14 @@ TEST_F(ToolsTest, BenchmarkHasARowPerWindow) {
                              "sphere + leaf tunnel",
                              "xfade sphere>twister",
                              "twister + titles"};
-    std::vector<std::string> rows = lines_of(dir + "/BENCH.TXT");
-    ASSERT_EQ(rows.size(), 12u);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        size_t width = std::max<size_t>(22, std::strlen(windows[i]));
-        EXPECT_TRUE(matches_report_line(rows[i], "%-22s %5.1f fps\n", windows[i], width)) << rows[i];
+    for (const auto &b : BENCHMARKS) {
+        ASSERT_TRUE(b.write(RenderSettings{}, 0.002));
+        std::vector<std::string> rows = lines_of(dir + b.file);
+        ASSERT_EQ(rows.size(), 12u) << b.file;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            size_t width = std::max<size_t>(22, std::strlen(windows[i]));
+            EXPECT_TRUE(matches_report_line(rows[i], "%-22s %5.1f fps\n", windows[i], width)) << rows[i];
+        }
     }
 }
 
@@ -103,7 +109,7 @@ const ViewerHooks PROGRESS_PAGE = {nullptr, nullptr, note_progress, nullptr};
 TEST_F(ToolsTest, TheBenchmarkInSlicesReportsItsProgressAndWritesTheSameRows) {
     viewer_select(&PROGRESS_PAGE);
     BenchmarkRun run;
-    benchmark_begin(&run, RenderSettings{}, 0.01);
+    benchmark_begin(&run, RenderSettings{}, 0.01, BENCH_SHOW);
     int steps = 0;
     while (benchmark_step(&run, 0.001)) ++steps;
     viewer_select(nullptr);
