@@ -23,12 +23,15 @@ target_include_directories(skaldo_web PRIVATE ${CMAKE_SOURCE_DIR} ${SKALDO_NATIV
 set_target_properties(skaldo_web PROPERTIES OUTPUT_NAME skaldo SUFFIX .js)
 # WebAssembly SIMD: the vector types of the render code become 128-bit vectors here too, and so
 # do the loops the compiler vectorizes itself (lane by lane, so every result stays the same).
-target_compile_options(skaldo_web PRIVATE -msimd128)
+# Every browser with SIMD also has the bulk memory operations (memset and memcpy in one
+# instruction), conversions without trapping, and sign extension.
+set(WEB_FEATURES -msimd128 -mbulk-memory -mnontrapping-fptoint -msign-ext)
+target_compile_options(skaldo_web PRIVATE ${WEB_FEATURES})
 set(WEB_LIBRARY ${CMAKE_SOURCE_DIR}/devices/web/page_library.js)
 # A factory rather than a global: the page makes a fresh program for every run of the show (the
 # next one precalculates while the end of the last is shown), and fetches the module itself.
 target_link_options(skaldo_web PRIVATE
-  -msimd128 -sMODULARIZE=1 -sEXPORT_NAME=createSkaldo
+  ${WEB_FEATURES} -sMODULARIZE=1 -sEXPORT_NAME=createSkaldo
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sENVIRONMENT=web -sINVOKE_RUN=0
   "-sEXPORTED_RUNTIME_METHODS=['callMain','ccall','FS']" -sFORCE_FILESYSTEM=1
   --js-library ${WEB_LIBRARY})
