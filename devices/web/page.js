@@ -304,7 +304,7 @@
 
   function showEnded() {
     state.phase = 'ended';
-    audio = null; // closed by the program
+    closeAudio(); // the program's end closed it, unless the show ended before its output began
     if (document.fullscreenElement && document.exitFullscreen) document.exitFullscreen().catch(function () {});
     stage.hidden = true;
     screen.hidden = false;
@@ -427,7 +427,9 @@
     toggleFullscreen();
     showBar();
   });
+  // What happens on the bar is the bar's: no pause, no fullscreen from the picture beneath.
   bar.addEventListener('click', function (e) { e.stopPropagation(); });
+  bar.addEventListener('dblclick', function (e) { e.stopPropagation(); });
 
   // On the picture a tap pauses and resumes at once; a mouse click waits a moment, because a
   // double click means fullscreen.
@@ -492,7 +494,6 @@
   }
 
   function measured(run) {
-    var last = null;
     for (var i = 0; i < tools.length; i++) {
       var name = tools[i];
       var bytes;
@@ -503,14 +504,12 @@
         return;
       }
       state.files[name] = bytes;
-      last = bytes;
       if (files.querySelector('[download="' + name + '"]')) continue;
       var link = document.createElement('a');
       link.download = link.textContent = name;
       link.href = URL.createObjectURL(new Blob([bytes]));
       files.appendChild(link);
     }
-    state.report = last;
     progress.hidden = true;
     if (figures.length) {
       report.textContent = figures.map(function (name) {
