@@ -15,8 +15,9 @@ const { execFileSync } = require('child_process');
 const SKIP = 77; // the exit status of a skipped test
 const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
 const [site, native, ...timeArgs] = process.argv.slice(2);
-// A Particles frame (its state stepped from the entry's start), the sky, the titles, the twister.
-const TIMES = timeArgs.length ? timeArgs : ['35.0', '62.0', '7.5', '95.0'];
+// A Particles frame (its state stepped from the entry's start), the sky, the titles, the twister,
+// and four effects in crossfade (the module blends them with the portable code, not SSE2).
+const TIMES = timeArgs.length ? timeArgs : ['35.0', '62.0', '7.5', '95.0', '30.5'];
 // The most a first visit may transfer from a host that compresses nothing.
 const FIRST_VISIT_BYTES = 3.5e6;
 
