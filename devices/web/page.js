@@ -92,8 +92,16 @@
   }
   function scriptURL(text) { return URL.createObjectURL(new Blob([text], { type: 'text/javascript' })); }
 
-  var moduleLoad = fetchBody('skaldo.wasm', function (r) { return r.arrayBuffer(); }).then(function (bytes) {
-    return WebAssembly.compile(bytes).catch(function () {
+  // Compiled as it arrives where the host names its type (the browser then also keeps the compiled
+  // code for the next visit), from the whole download elsewhere.
+  var moduleLoad = fetchFile('skaldo.wasm').then(function (response) {
+    var streamed = WebAssembly.compileStreaming &&
+      /^application\/wasm\b/.test(response.headers.get('Content-Type') || '');
+    var compiled = streamed ? WebAssembly.compileStreaming(response) : response.arrayBuffer().then(
+      function (bytes) { return WebAssembly.compile(bytes); },
+      function () { throw new LoadError('skaldo.wasm: the download broke off'); });
+    return compiled.catch(function (e) {
+      if (e instanceof LoadError) throw e;
       throw new LoadError('skaldo.wasm: not a WebAssembly module this browser can run');
     });
   });

@@ -33,8 +33,8 @@ const puppeteer = require('puppeteer-core');
 
 // The page's files from 127.0.0.1 on a free port, sent as they are (no compression), with the
 // bytes and statuses of what was asked for. replaced maps a file name to other bytes, or to null
-// for a missing file.
-function serve(site, replaced = {}) {
+// for a missing file. untyped sends no Content-Type, as a bare host might.
+function serve(site, replaced = {}, untyped = false) {
   const root = path.resolve(site);
   const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
   const log = [];
@@ -52,7 +52,7 @@ function serve(site, replaced = {}) {
       response.end();
       return;
     }
-    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    response.writeHead(200, untyped ? {} : { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
     response.end(body);
   });
   return new Promise((resolve) =>
@@ -219,8 +219,9 @@ async function firstVisit(browser) {
   server.close();
 }
 
-// Silent play: Space freezes the picture itself.
-async function silentPlay(browser, base) {
+// Silent play, from a host that names no file types: Space freezes the picture itself.
+async function silentPlay(browser) {
+  const { server, base } = await serve(site, {}, true);
   const page = await browser.newPage();
   const faults = watchFaults(page);
   await page.goto(`${base}/?s&from=35`);
@@ -238,6 +239,7 @@ async function silentPlay(browser, base) {
   check((await waitPhase(page, ['ended', 'error'], 10000)) === 'ended', '?s: Esc ends the show');
   check(faults.length === 0, `?s: no console error or warning ${faults.join('; ')}`);
   await page.close();
+  server.close();
 }
 
 // The aspect of the picture, and that it lies inside the page.
@@ -460,7 +462,7 @@ async function benchAfterShot(browser, base) {
   });
   try {
     await firstVisit(browser);
-    await silentPlay(browser, base);
+    await silentPlay(browser);
     await phone(browser, base, 'Pixel 5');
     await phone(browser, base, 'iPhone 13');
     await withoutSound(browser, base);
