@@ -127,11 +127,13 @@ function watchFaults(page) {
   return faults;
 }
 
-async function startedByClick(page, query) {
+// Starts the show from the start screen with a click, or with a key (Enter or Space).
+async function startedByClick(page, query, key = null) {
   await waitPhase(page, ['ready', 'error'], 120000);
   let s = await skaldo(page);
   check(s.phase === 'ready' && s.status === 'Tap or click to start', `${query}: "${s.status}"`);
-  await page.click('#screen');
+  if (key) await page.keyboard.press(key);
+  else await page.click('#screen');
   await page.waitForFunction(() => window.skaldo.frames >= 30 || window.skaldo.phase === 'error', {
     timeout: 120000,
     polling: 50,
@@ -219,13 +221,14 @@ async function firstVisit(browser) {
   server.close();
 }
 
-// Silent play, from a host that names no file types: Space freezes the picture itself.
+// Silent play, from a host that names no file types, started with Enter: Space freezes the
+// picture itself; F and the control bar's button switch fullscreen.
 async function silentPlay(browser) {
   const { server, base } = await serve(site, {}, true);
   const page = await browser.newPage();
   const faults = watchFaults(page);
   await page.goto(`${base}/?s&from=35`);
-  const s = await startedByClick(page, '?s&from=35');
+  const s = await startedByClick(page, '?s&from=35 (Enter)', 'Enter');
   check(!s.output.some((l) => l.startsWith('Sound Blaster found')), '?s: silent');
   const before = await canvasHash(page);
   await pause(500);
@@ -235,6 +238,13 @@ async function silentPlay(browser) {
   const held = await canvasHash(page);
   await pause(500);
   check((await canvasHash(page)) === held, '?s: Space pauses the picture');
+  await page.keyboard.press('f');
+  await pause(300);
+  const full = await page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
+  await page.click('#full');
+  await pause(300);
+  const left = await page.evaluate(() => document.fullscreenElement === null);
+  check(full === 'stage' && left, '?s: F switches to fullscreen, the control bar\'s button back');
   await page.keyboard.press('Escape');
   check((await waitPhase(page, ['ended', 'error'], 10000)) === 'ended', '?s: Esc ends the show');
   check(faults.length === 0, `?s: no console error or warning ${faults.join('; ')}`);
