@@ -327,6 +327,7 @@
   var length = 0, shown = { t: -1, paused: null }, hideTimer = 0, dragging = false;
 
   function showBar() {
+    if (state.position && !dragging) place(state.position.t);
     bar.classList.remove('hidden');
     stage.classList.remove('still');
     clearTimeout(hideTimer);
@@ -364,7 +365,8 @@
       playButton.classList.toggle('paused', paused);
       if (paused) showBar();
     }
-    if (!dragging) place(t);
+    // A hidden bar is brought up to date when it shows.
+    if (!dragging && !bar.classList.contains('hidden')) place(t);
     shown.paused = paused;
   }
 
