@@ -9,7 +9,7 @@ FUZZ_CPU ?=
 FUZZ_TARGETS ?=
 WEB_PORT ?= 8000
 
-.PHONY: all deps configure run test test-asan test-web web serve-web windows test-windows dist bench fuzz soak clean
+.PHONY: all deps configure run test test-asan test-web web serve-web windows test-windows dist bench bench-web fuzz soak clean
 
 all: configure
 	cmake --build --preset $(PRESET)
@@ -88,6 +88,14 @@ bench: all
 	cmake --build --preset bench
 	@set -e; for b in build-bench/*_bench; do "$$b"; done
 	@mkdir -p $(BUILD)/measure && cd $(BUILD)/measure && ../skaldo /prof /bench > /dev/null && cat PROF.TXT BENCH.TXT
+
+# The browser build's frame rates beside the native program's, window by window, measured back to
+# back (BENCH_ROUNDS rounds, the best of each side) in headless Chromium. On a busy machine,
+# SKALDO_BENCH_REALTIME=1 (root) measures both above the load.
+BENCH_ROUNDS ?= 2
+bench-web: web
+	cd tests/web && { test -d node_modules || npm ci --no-audit --no-fund; } && \
+	  node bench_ratio.js ../../build-web ../../$(BUILD)/skaldo $(BENCH_ROUNDS)
 
 # Every fuzz target (or FUZZ_TARGETS) for FUZZ_SECONDS each (clang's libFuzzer under ASan and UBSan).
 fuzz: deps

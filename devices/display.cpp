@@ -99,14 +99,14 @@ void set_window_icon(const uint32_t *argb, int width, int height) {
     if (backend->set_icon) backend->set_icon(argb, width, height);
 }
 
-void run_frames(bool (*step)(void *), void (*finish)(void *), void *context) {
+int run_frames(bool (*step)(void *), int (*finish)(void *), void *context) {
     if (backend->run_frames) {
         backend->run_frames(step, finish, context);
-        return;
+        return 0; // only a test's backend comes back: its own loop calls finish later
     }
     while (step(context)) {
     }
-    finish(context);
+    return finish(context);
 }
 
 void devices_push_key(int code) {

@@ -33,8 +33,9 @@ struct DisplayBackend {
     // Gives the window an icon of width x height 0xAARRGGBB pixels, row-major (null: no window).
     void (*set_icon)(const uint32_t *argb, int width, int height);
     // Where the platform owns the frame loop (a web page): as run_frames below, calling step once
-    // per display refresh and never returning. Null: run_frames loops here.
-    void (*run_frames)(bool (*step)(void *), void (*finish)(void *), void *context);
+    // per display refresh, ending the program with finish's status and never returning. Null:
+    // run_frames loops here.
+    void (*run_frames)(bool (*step)(void *), int (*finish)(void *), void *context);
 };
 
 // Makes backend serve the operations below. Until a backend is selected the null one does.
@@ -66,10 +67,11 @@ void set_window_icon(const uint32_t *argb, int width, int height);
 // The character code of the oldest pending key, removed from the queue; KEY_NONE when none.
 int read_key();
 
-// Calls step(context) once per frame until it returns false, then finish(context) once. Returns
-// after finish where the program owns its loop; where the platform owns it, the backend calls step
-// from its own loop and this never returns, so context must not live on the caller's stack.
-void run_frames(bool (*step)(void *), void (*finish)(void *), void *context);
+// Calls step(context) once per frame until it returns false, then finish(context) once, which
+// gives the program's exit status. Returns that status where the program owns its loop; where the
+// platform owns it, the backend calls step from its own loop, ends the program with the status and
+// this never returns, so context must not live on the caller's stack.
+int run_frames(bool (*step)(void *), int (*finish)(void *), void *context);
 
 // Called by backends (and tests) to queue a character code.
 void devices_push_key(int code);

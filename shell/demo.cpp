@@ -3,6 +3,7 @@
 #include "archive/archive.h"
 #include "devices/display.h"
 #include "devices/sound.h"
+#include "devices/viewer.h"
 #include "pipeline/emblem.h"
 #include "pipeline/quantizer.h"
 #include "pipeline/timeline.h"
@@ -50,19 +51,65 @@ void wait_for_key() {
     while (read_key() == KEY_NONE) wait_vertical_retrace();
 }
 
-// Returns false when a tool could not write its file; the later tools still run.
-bool run_tools(int argc, char **argv, const RenderSettings &settings) {
+// The tools of the second option pass in command-line order, one tool (or one benchmark slice)
+// per step. A tool that cannot write its file makes the status 1; the later tools still run.
+struct ToolCall {
+    char tool;     // 's' shot, 'b' bench, 'w' windows, 'p' prof
+    double t;      // the shot's time
+    bool has_time; // a "/shot" with nothing after it captures nothing
+};
+struct ToolRun {
+    // Read from the arguments before the first step: where the platform owns the loop, the
+    // arguments are gone once start-up has handed control over.
+    std::vector<ToolCall> calls;
+    size_t next = 0;
+    RenderSettings settings;
+    bool benchmarking = false;
+    BenchmarkRun bench;
     bool written = true;
+};
+ToolRun tool_run;
+
+std::vector<ToolCall> tool_calls(int argc, char **argv) {
+    std::vector<ToolCall> calls;
     for (int i = 1; i < argc; ++i) {
-        if (option_is(argv[i], "/shot")) {
-            if (i + 1 < argc) written &= take_screenshot(parse_option_number(argv[i + 1]), settings);
-        } else if (option_is(argv[i], "/bench")) {
-            written &= write_benchmark(settings, BENCH_SECONDS);
-        } else if (option_is(argv[i], "/prof")) {
-            written &= write_profile(settings, PROF_SECONDS);
-        }
+        if (option_is(argv[i], "/shot"))
+            calls.push_back({'s', i + 1 < argc ? parse_option_number(argv[i + 1]) : 0.0, i + 1 < argc});
+        else if (option_is(argv[i], "/bench"))
+            calls.push_back({'b', 0.0, false});
+        else if (option_is(argv[i], "/windows"))
+            calls.push_back({'w', 0.0, false});
+        else if (option_is(argv[i], "/prof"))
+            calls.push_back({'p', 0.0, false});
     }
-    return written;
+    return calls;
+}
+
+bool tool_step(void *context) {
+    ToolRun *run = static_cast<ToolRun *>(context);
+    if (run->benchmarking) {
+        if (benchmark_step(&run->bench, TOOL_SLICE)) return true;
+        run->written &= benchmark_end(&run->bench);
+        run->benchmarking = false;
+    }
+    if (run->next == run->calls.size()) return false;
+    const ToolCall &call = run->calls[run->next++];
+    if (call.tool == 's' && call.has_time) {
+        run->written &= take_screenshot(call.t, run->settings);
+    } else if (call.tool == 'b' || call.tool == 'w') {
+        benchmark_begin(&run->bench, run->settings, BENCH_SECONDS,
+                        call.tool == 'w' ? BENCH_IN_WINDOW : BENCH_SHOW);
+        run->benchmarking = true;
+    } else if (call.tool == 'p') {
+        run->written &= write_profile(run->settings, PROF_SECONDS);
+    }
+    return true;
+}
+
+int tool_finish(void *context) {
+    set_timer_mode(3);
+    set_video_mode(VIDEO_MODE_TEXT);
+    return static_cast<ToolRun *>(context)->written ? 0 : 1;
 }
 
 // The program's own file first: argv[0] is what the user typed, and a bare name found through PATH
@@ -94,17 +141,28 @@ void set_window_icon_from_titles() {
 struct ShowRun {
     Options options;
     bool sound_on = false;
+    bool begun = false;
     DemoLoop loop;
-    int status = 0;
 };
 ShowRun show_run;
 
-bool show_step(void *run) {
-    return demo_loop_step(&static_cast<ShowRun *>(run)->loop);
+// The sound and the clock start with the first frame: where the platform owns the loop, that
+// frame may come long after start-up (a page waits for the viewer's click).
+bool show_step(void *context) {
+    ShowRun *run = static_cast<ShowRun *>(context);
+    if (!run->begun) {
+        run->begun = true;
+        if (run->sound_on) {
+            sound_start();
+            audio_clock_active = 1;
+        }
+        demo_loop_begin(&run->loop, run->options, run->sound_on, render_frame);
+    }
+    return demo_loop_step(&run->loop);
 }
 
 // The shut-down after the last frame: sound off, the report or the final key, the text screen.
-void show_finish(void *context) {
+int show_finish(void *context) {
     ShowRun *run = static_cast<ShowRun *>(context);
     const PlayStatistics st = demo_loop_end(&run->loop);
     if (run->sound_on) {
@@ -121,7 +179,7 @@ void show_finish(void *context) {
     set_timer_mode(3);
     set_video_mode(VIDEO_MODE_TEXT);
     std::printf("SKALDORINE INVITATION - see you at Brakvall.\n");
-    run->status = written ? 0 : 1;
+    return written ? 0 : 1;
 }
 
 } // namespace
@@ -309,6 +367,9 @@ bool demo_loop_step(DemoLoop *d) {
     d->render(t, &d->current_palette, d->options->vsync, d->settings);
     demo_loop_measure(d);
     demo_loop_keys(d, t);
+    double target;
+    if (viewer_take_seek(&target)) demo_loop_jump(d, t, target);
+    viewer_show_position(t, d->paused);
     return d->st.quit_reason == 0;
 }
 
@@ -363,20 +424,15 @@ int skaldo_main(int argc, char **argv, const char *program_file) {
     set_timer_mode(2);
 
     if (o.tool_mode) {
-        const bool written = run_tools(argc, argv, RenderSettings{initial_detail(o)});
-        set_timer_mode(3);
-        set_video_mode(VIDEO_MODE_TEXT);
-        return written ? 0 : 1;
+        tool_run = ToolRun{};
+        tool_run.calls = tool_calls(argc, argv);
+        tool_run.settings = RenderSettings{initial_detail(o)};
+        return run_frames(tool_step, tool_finish, &tool_run);
     }
 
-    if (sound_on) {
-        sound_start();
-        audio_clock_active = 1;
-    }
+    viewer_show_outline(DEMO_LENGTH, SCENE_BOUNDS + 1, SCENE_COUNT);
+    show_run = ShowRun{};
     show_run.options = o;
     show_run.sound_on = sound_on;
-    show_run.status = 0;
-    demo_loop_begin(&show_run.loop, show_run.options, sound_on, render_frame);
-    run_frames(show_step, show_finish, &show_run);
-    return show_run.status;
+    return run_frames(show_step, show_finish, &show_run);
 }

@@ -37,6 +37,7 @@ void print_help() {
                "  /shot SECONDS   write the frame of that demo time to SHOT.PPM instead of playing\n"
                "  /prof           time every effect and three pipeline stages into PROF.TXT\n"
                "  /bench          play twelve windows of the show as fast as possible into BENCH.TXT\n"
+               "  /windows        the same windows, each inside its own two seconds, into WINDOWS.TXT\n"
                "  /?, -h, --help  this text\n"
                "\n"
                "Keys:\n"
@@ -73,7 +74,8 @@ Options parse_options(int argc, const char *const *argv) {
             }
         } else if (option_is(a, "/from")) {
             if (i + 1 < argc) o.from = parse_option_number(argv[i + 1]);
-        } else if (option_is(a, "/shot") || option_is(a, "/bench") || option_is(a, "/prof"))
+        } else if (option_is(a, "/shot") || option_is(a, "/bench") || option_is(a, "/windows") ||
+                   option_is(a, "/prof"))
             o.tool_mode = true;
         else if (option_is(a, "/fs"))
             o.fullscreen = true;

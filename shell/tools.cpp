@@ -2,6 +2,7 @@
 #include "shell/tools.h"
 #include "devices/display.h"
 #include "devices/files.h"
+#include "devices/viewer.h"
 #include "pipeline/quantizer.h"
 #include "pipeline/timeline.h"
 #include "shell/demo.h"
@@ -106,24 +107,75 @@ bool write_profile(const RenderSettings &settings, double seconds) {
     return write_report_file("PROF.TXT", out.data(), out.size());
 }
 
-bool write_benchmark(const RenderSettings &settings, double seconds) {
-    std::string out;
-    int current_palette = -1;
-    for (int w = 0; w < BENCH_WINDOWS; ++w) {
-        double start = read_demo_clock();
-        double t = BENCH_TIMES[w];
-        int frames = 0;
-        double elapsed;
-        for (;;) {
-            elapsed = read_demo_clock() - start;
-            if (elapsed >= seconds) break;
-            render_frame(t, &current_palette, false, settings);
-            t += TOOL_STEP;
-            ++frames;
+void benchmark_begin(BenchmarkRun *run, const RenderSettings &settings, double seconds, BenchWalk walk) {
+    *run = BenchmarkRun{};
+    run->settings = settings;
+    run->walk = walk;
+    run->seconds = seconds;
+    run->t = BENCH_TIMES[0];
+}
+
+bool benchmark_step(BenchmarkRun *run, double slice) {
+    if (run->window >= BENCH_WINDOWS) return false;
+    double start = read_demo_clock();
+    const double slice_start = start;
+    for (;;) {
+        const double now = read_demo_clock();
+        const double elapsed = run->measured + (now - start);
+        if (elapsed >= run->seconds) {
+            char line[64];
+            std::snprintf(line, sizeof line, "%-22s %5.1f fps\n", BENCH_LABELS[run->window],
+                          run->frames / elapsed);
+            run->report += line;
+            if (++run->window == BENCH_WINDOWS) break;
+            run->t = BENCH_TIMES[run->window];
+            run->frames = 0;
+            run->measured = 0.0;
+            start = read_demo_clock();
+            continue;
         }
-        char line[64];
-        std::snprintf(line, sizeof line, "%-22s %5.1f fps\n", BENCH_LABELS[w], frames / elapsed);
-        out += line;
+        if (now - slice_start >= slice) {
+            run->measured = elapsed;
+            break;
+        }
+        if (run->walk == BENCH_IN_WINDOW && run->frames % WINDOW_FRAMES == 0) {
+            run->measured = elapsed;
+            reset_effects_for_lap();
+            bring_effects_to(BENCH_TIMES[run->window], run->settings);
+            start = read_demo_clock();
+        }
+        render_frame(run->t, &run->current_palette, false, run->settings);
+        ++run->frames;
+        if (run->walk == BENCH_IN_WINDOW)
+            run->t = BENCH_TIMES[run->window] + (run->frames % WINDOW_FRAMES) / 60.0;
+        else
+            run->t += TOOL_STEP;
     }
-    return write_report_file("BENCH.TXT", out.data(), out.size());
+    viewer_show_progress(run->report.c_str(), run->window, BENCH_WINDOWS);
+    return run->window < BENCH_WINDOWS;
+}
+
+bool benchmark_end(const BenchmarkRun *run) {
+    return write_report_file(run->walk == BENCH_IN_WINDOW ? "WINDOWS.TXT" : "BENCH.TXT", run->report.data(),
+                             run->report.size());
+}
+
+namespace {
+
+bool run_benchmark(const RenderSettings &settings, double seconds, BenchWalk walk) {
+    BenchmarkRun run;
+    benchmark_begin(&run, settings, seconds, walk);
+    while (benchmark_step(&run, seconds)) {
+    }
+    return benchmark_end(&run);
+}
+
+} // namespace
+
+bool write_benchmark(const RenderSettings &settings, double seconds) {
+    return run_benchmark(settings, seconds, BENCH_SHOW);
+}
+
+bool write_window_benchmark(const RenderSettings &settings, double seconds) {
+    return run_benchmark(settings, seconds, BENCH_IN_WINDOW);
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include "pipeline/effect_table.h"
 #include <cstddef>
+#include <string>
 
 // Wall seconds each profile row and each benchmark window measures for in the program.
 constexpr double PROF_SECONDS = 1.5;
@@ -21,6 +22,42 @@ bool write_profile(const RenderSettings &settings, double seconds);
 // Plays twelve windows of the show for seconds each as fast as it can; writes BENCH.TXT.
 // Returns false, having said so on stderr, when the file cannot be written.
 bool write_benchmark(const RenderSettings &settings, double seconds);
+// The twelve windows for seconds each, every frame inside the window's own scenes; writes
+// WINDOWS.TXT in BENCH.TXT's format. Returns false, said on stderr, when it cannot be written.
+bool write_window_benchmark(const RenderSettings &settings, double seconds);
+
+// How a benchmark walks its windows. BENCH_SHOW as /bench: 1/15 s of demo time per frame from
+// the window's start, so a fast machine runs on through later scenes (and past the end of the
+// show) and its figure mixes them in. BENCH_IN_WINDOW: the window's own two seconds as the show
+// plays them, WINDOW_FRAMES frames at 1/60 s, again and again, the stateful effects brought to
+// the window's start before each pass (untimed); every machine then draws the same frames.
+enum BenchWalk { BENCH_SHOW, BENCH_IN_WINDOW };
+constexpr int WINDOW_FRAMES = 120;
+
+// The benchmark in slices, for a platform that must get control back between frames (a page
+// stays responsive): a window counts only the time spent inside its slices, so the figures are
+// those of a run without slices.
+struct BenchmarkRun {
+    RenderSettings settings;
+    BenchWalk walk = BENCH_SHOW;
+    double seconds = 0.0;
+    int window = 0;
+    double t = 0.0;
+    int frames = 0;
+    double measured = 0.0; // seconds of the current window spent in earlier slices
+    int current_palette = -1;
+    std::string report; // the lines of the windows done
+};
+// Prepares a run of the twelve windows for seconds each.
+void benchmark_begin(BenchmarkRun *run, const RenderSettings &settings, double seconds, BenchWalk walk);
+// Plays on for about slice seconds (from one window into the next) and tells the viewer the
+// progress. Returns false once the last window is done.
+bool benchmark_step(BenchmarkRun *run, double slice);
+// Writes the finished run's BENCH.TXT (WINDOWS.TXT for BENCH_IN_WINDOW); false, said on stderr,
+// when it cannot be written.
+bool benchmark_end(const BenchmarkRun *run);
+// The slice a tool plays in before handing control back: short beside a display's refresh.
+constexpr double TOOL_SLICE = 0.01;
 
 // Creates name in the current directory with exactly these bytes, replacing an older file only
 // once every byte is written. A file that cannot be created, written or closed is reported as one

@@ -1,4 +1,5 @@
-// The browser backend's JavaScript side: the canvas, the icon, and Web Audio playing the ring.
+// The browser backend's JavaScript side: the canvas, the icon, the page's position bar and
+// progress, and the audio output that plays the player's ring through an AudioWorklet.
 mergeInto(LibraryManager.library, {
   web_page_draw: function (rgba) {
     var canvas = Module['canvas'];
@@ -24,60 +25,149 @@ mergeInto(LibraryManager.library, {
     document.head.appendChild(link);
   },
 
-  web_page_show_ended: function () {
-    if (Module['onShowEnded']) Module['onShowEnded']();
+  web_page_outline: function (length, starts, count) {
+    var list = [];
+    for (var i = 0; i < count; ++i) list.push(HEAPF64[(starts >> 3) + i]);
+    if (Module['onOutline']) Module['onOutline'](length, list);
   },
 
-  // The output plays the ring the way a DMA engine does: a ScriptProcessor on the page's thread
-  // takes blocks from it, and the played count follows the output's clock between the blocks.
+  web_page_position: function (t, paused) {
+    if (Module['onPosition']) Module['onPosition'](t, paused !== 0);
+  },
+
+  web_page_progress: function (report, done, total) {
+    if (Module['onProgress']) Module['onProgress'](UTF8ToString(report), done, total);
+  },
+
+  // The output plays the ring the way a DMA engine does. The page makes the AudioContext after
+  // the viewer's click has shown the first frame (Module.audioContext, at Module.soundRate, with
+  // Module.audioOutput as its way out and Module.workletURL as the processor's code) and calls
+  // Module.startAudio, with the reason when it has none; until the processor plays, the played
+  // count stays where it is. The ring's
+  // bytes are posted to the processor on the audio thread a little ahead of the play position,
+  // and the played count follows the processor's reports, moved on by the output's clock between
+  // them. Where the output cannot be had after all, the count runs on the page's clock, silent.
   $webAudio: {},
-  web_audio_open__deps: ['$webAudio'],
+  $webAudioAhead: 11025, // samples posted ahead of the play position (half a second)
+  $webAudioPiece: 1024, // the smallest piece worth a message
+
+  web_audio_open__deps: ['$webAudio', '$webAudioPrepare'],
   web_audio_open: function (ring, ringSize, rate) {
-    var context = Module['audioContext'];
-    if (!context || context.state !== 'running' || context.sampleRate !== rate) return 0;
+    if (!Module['soundWanted']) return 0;
+    Module['soundRate'] = rate;
+    Module['startAudio'] = webAudioPrepare;
     var a = webAudio;
-    a.context = context;
     a.ring = ring;
     a.mask = ringSize - 1;
     a.rate = rate;
+    a.state = 'waiting'; // then 'loading', 'ready' or 'clock'
     a.running = false;
     a.halted = false;
-    a.consumed = 0;
-    a.anchored = false;
     a.reported = 0;
-    // About 92 ms a block: the page's thread also draws the frames, and must not starve it.
-    a.node = context.createScriptProcessor(2048, 0, 1);
-    a.node.onaudioprocess = function (e) {
-      var out = e.outputBuffer.getChannelData(0);
-      if (!a.running || a.halted) {
-        out.fill(0);
-        return;
-      }
-      a.anchorCount = a.consumed;
-      a.anchorTime = e.playbackTime;
-      a.anchored = true;
-      for (var i = 0; i < out.length; ++i) {
-        out[i] = (HEAPU8[a.ring + ((a.consumed + i) & a.mask)] - 128) / 128;
-      }
-      a.consumed += out.length;
-    };
-    a.node.connect(context.destination);
+    a.sent = 0;
+    a.generation = 0;
+    a.anchor = null;
+    a.node = null;
     return 1;
   },
 
-  // The sample now heard: the last block's start, moved on by the output's time since.
-  $webAudioEstimate__deps: ['$webAudio'],
+  // Makes the processor once the page has made its AudioContext.
+  $webAudioPrepare__deps: ['$webAudio', '$webAudioPlay', '$webAudioClock'],
+  $webAudioPrepare: function (problem) {
+    var a = webAudio;
+    if (a.state !== 'waiting') return;
+    var context = Module['audioContext'];
+    if (problem || !context || context.sampleRate !== a.rate) {
+      webAudioClock(problem || 'the browser has no audio output at the soundtrack\'s rate');
+      return;
+    }
+    a.context = context;
+    a.state = 'loading';
+    context.audioWorklet.addModule(Module['workletURL']).then(function () {
+      if (a.state !== 'loading') return;
+      a.node = new AudioWorkletNode(context, 'skaldo-output', {
+        numberOfInputs: 0,
+        numberOfOutputs: 1,
+        outputChannelCount: [1],
+      });
+      a.node.port.onmessage = function (e) {
+        if (e.data.generation === a.generation) a.anchor = e.data;
+      };
+      a.node.connect(Module['audioOutput'] || context.destination);
+      a.state = 'ready';
+      if (a.running && !a.halted) webAudioPlay();
+    }).catch(function (e) {
+      if (a.state === 'loading') webAudioClock('the audio processor did not start (' + e + ')');
+    });
+  },
+
+  // Without an output the count follows the page's clock from where it stands.
+  $webAudioClock__deps: ['$webAudio'],
+  $webAudioClock: function (why) {
+    var a = webAudio;
+    a.state = 'clock';
+    a.clockBase = a.reported;
+    a.clockStart = performance.now();
+    if (Module['onSoundLost']) Module['onSoundLost'](why);
+  },
+
+  // The processor plays on from the count reported so far: at a start, a resume, or once ready.
+  $webAudioPlay__deps: ['$webAudio', '$webAudioSend'],
+  $webAudioPlay: function () {
+    var a = webAudio;
+    if (a.state === 'clock') {
+      a.clockBase = a.reported;
+      a.clockStart = performance.now();
+      return;
+    }
+    if (a.state !== 'ready') return;
+    a.generation++;
+    a.anchor = null;
+    a.sent = a.reported;
+    a.node.port.postMessage({ type: 'play', generation: a.generation, from: a.reported });
+    webAudioSend();
+  },
+
+  $webAudioSend__deps: ['$webAudio', '$webAudioAhead', '$webAudioPiece'],
+  $webAudioSend: function () {
+    var a = webAudio;
+    if (a.state !== 'ready' || !a.running || a.halted) return;
+    // Everything before reported + the lead the player keeps is written; this stays well inside.
+    var end = a.reported + webAudioAhead;
+    if (end - a.sent < webAudioPiece) return;
+    var samples = new Uint8Array(end - a.sent);
+    for (var done = 0; done < samples.length;) {
+      var offset = (a.sent + done) & a.mask;
+      var n = Math.min(samples.length - done, a.mask + 1 - offset);
+      samples.set(HEAPU8.subarray(a.ring + offset, a.ring + offset + n), done);
+      done += n;
+    }
+    a.node.port.postMessage(
+      { type: 'samples', generation: a.generation, start: a.sent, samples: samples }, [samples.buffer]);
+    a.sent = end;
+  },
+
+  // The sample now heard: the processor's last report, moved on by the output's clock since the
+  // frame it reported, and never past what it had taken.
+  $webAudioEstimate__deps: ['$webAudio', '$webAudioSend'],
   $webAudioEstimate: function () {
     var a = webAudio;
-    if (!a.running || a.halted || !a.anchored) return a.reported;
-    var now = a.context.currentTime;
-    var stamp = a.context.getOutputTimestamp ? a.context.getOutputTimestamp() : null;
-    if (stamp && stamp.performanceTime > 0) {
-      now = stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000;
+    if (!a.running || a.halted) return a.reported;
+    var count = a.reported;
+    if (a.state === 'clock') {
+      count = a.clockBase + Math.floor((performance.now() - a.clockStart) / 1000 * a.rate);
+    } else if (a.state === 'ready' && a.anchor) {
+      var context = a.context;
+      var now = context.currentTime;
+      var stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
+      if (stamp && stamp.performanceTime > 0) {
+        now = stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000;
+      }
+      count = a.anchor.first + Math.floor(now * context.sampleRate - a.anchor.frame);
+      if (count > a.anchor.taken) count = a.anchor.taken;
     }
-    var count = Math.floor(a.anchorCount + (now - a.anchorTime) * a.rate);
-    if (count > a.consumed) count = a.consumed;
     if (count > a.reported) a.reported = count;
+    webAudioSend();
     return a.reported;
   },
 
@@ -86,40 +176,50 @@ mergeInto(LibraryManager.library, {
     return webAudioEstimate();
   },
 
-  web_audio_start__deps: ['$webAudio'],
+  web_audio_start__deps: ['$webAudio', '$webAudioPlay'],
   web_audio_start: function () {
     var a = webAudio;
-    a.consumed = a.reported = 0;
-    a.anchored = false;
-    a.halted = false;
+    a.reported = 0;
     a.running = true;
+    a.halted = false;
+    if (a.context && a.context.state === 'suspended') a.context.resume();
+    webAudioPlay();
   },
 
+  // While paused the context is suspended: the output costs nothing and the clock stands.
   web_audio_halt__deps: ['$webAudio', '$webAudioEstimate'],
   web_audio_halt: function () {
+    var a = webAudio;
     webAudioEstimate();
-    webAudio.halted = true;
+    a.halted = true;
+    if (a.node) a.node.port.postMessage({ type: 'halt' });
+    if (a.context && a.context.state === 'running') a.context.suspend();
   },
 
-  // Blocks handed over but not yet heard at the halt are handed over again from the ring.
-  web_audio_resume__deps: ['$webAudio'],
+  // What was handed over but not heard at the halt is handed over again from the ring.
+  web_audio_resume__deps: ['$webAudio', '$webAudioPlay'],
   web_audio_resume: function () {
     var a = webAudio;
-    a.consumed = a.reported;
-    a.anchored = false;
     a.halted = false;
+    if (a.context && a.context.state === 'suspended') a.context.resume();
+    webAudioPlay();
   },
 
   web_audio_stop__deps: ['$webAudio'],
   web_audio_stop: function () {
-    webAudio.running = false;
+    var a = webAudio;
+    a.running = false;
+    if (a.node) a.node.port.postMessage({ type: 'halt' });
   },
 
   web_audio_close__deps: ['$webAudio'],
   web_audio_close: function () {
     var a = webAudio;
     a.running = false;
+    a.state = 'closed';
     if (a.node) a.node.disconnect();
     a.node = null;
+    if (a.context && a.context.state !== 'closed') a.context.close();
+    a.context = null;
   },
 });

@@ -21,16 +21,25 @@ list(FILTER WEB_CORE_SOURCES EXCLUDE REGEX "devices/.*_(sdl|linux)\\.cpp$")
 add_executable(skaldo_web ${WEB_CORE_SOURCES} ${GENERATED_TABLE_SOURCES})
 target_include_directories(skaldo_web PRIVATE ${CMAKE_SOURCE_DIR} ${SKALDO_NATIVE_DIR}/generated)
 set_target_properties(skaldo_web PROPERTIES OUTPUT_NAME skaldo SUFFIX .js)
+# WebAssembly SIMD: the vector types of the render code become 128-bit vectors here too, and so
+# do the loops the compiler vectorizes itself (lane by lane, so every result stays the same).
+# Every browser with SIMD also has the bulk memory operations (memset and memcpy in one
+# instruction), conversions without trapping, and sign extension.
+set(WEB_FEATURES -msimd128 -mbulk-memory -mnontrapping-fptoint -msign-ext)
+target_compile_options(skaldo_web PRIVATE ${WEB_FEATURES})
 set(WEB_LIBRARY ${CMAKE_SOURCE_DIR}/devices/web/page_library.js)
+# A factory rather than a global: the page makes a fresh program for every run of the show (the
+# next one precalculates while the end of the last is shown), and fetches the module itself.
 target_link_options(skaldo_web PRIVATE
+  ${WEB_FEATURES} -sMODULARIZE=1 -sEXPORT_NAME=createSkaldo
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sENVIRONMENT=web -sINVOKE_RUN=0
-  "-sEXPORTED_RUNTIME_METHODS=['callMain','FS']" -sFORCE_FILESYSTEM=1
+  "-sEXPORTED_RUNTIME_METHODS=['callMain','ccall','FS']" -sFORCE_FILESYSTEM=1
   --js-library ${WEB_LIBRARY})
 set_property(TARGET skaldo_web APPEND PROPERTY LINK_DEPENDS ${WEB_LIBRARY})
 
 # The page and the archive beside the program.
 set(WEB_FILES "")
-foreach(name index.html page.js)
+foreach(name index.html page.js sound_worklet.js)
   add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/${name}
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/devices/web/${name} ${CMAKE_BINARY_DIR}/${name}
@@ -38,10 +47,14 @@ foreach(name index.html page.js)
     VERBATIM)
   list(APPEND WEB_FILES ${CMAKE_BINARY_DIR}/${name})
 endforeach()
+# The archive goes compressed: most static hosts send an unknown file type as it is, and the page
+# unpacks it itself. -n keeps the bytes the same from build to build.
+find_program(GZIP gzip REQUIRED)
 add_custom_command(
-  OUTPUT ${CMAKE_BINARY_DIR}/skaldo.q9
+  OUTPUT ${CMAKE_BINARY_DIR}/skaldo.q9.gz
   COMMAND ${CMAKE_COMMAND} -E copy ${NATIVE_ARCHIVE} ${CMAKE_BINARY_DIR}/skaldo.q9
+  COMMAND ${GZIP} -9 -n -f ${CMAKE_BINARY_DIR}/skaldo.q9
   DEPENDS ${NATIVE_ARCHIVE}
-  COMMENT "Copying the archive the native build baked"
+  COMMENT "Compressing the archive the native build baked"
   VERBATIM)
-add_custom_target(skaldo_page ALL DEPENDS ${WEB_FILES} ${CMAKE_BINARY_DIR}/skaldo.q9)
+add_custom_target(skaldo_page ALL DEPENDS ${WEB_FILES} ${CMAKE_BINARY_DIR}/skaldo.q9.gz)

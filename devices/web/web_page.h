@@ -7,11 +7,14 @@ extern "C" {
 void web_page_draw(const uint32_t *rgba);
 // Makes width x height 0xAARRGGBB pixels the page's icon.
 void web_page_set_icon(const uint32_t *argb, int width, int height);
-// Tells the page the show has ended (after the program's shut-down has run).
-void web_page_show_ended();
+// The position bar: the show's length and its scene starts, then the time of each frame drawn.
+void web_page_outline(double length, const double *scene_starts, int count);
+void web_page_position(double t, int paused);
+// A measuring tool's report so far (UTF-8 lines) after done of total steps.
+void web_page_progress(const char *report, int done, int total);
 
-// Web Audio over the player's ring: unsigned 8-bit mono at rate Hz. Returns 0 when the page has
-// no running audio (no gesture yet, no Web Audio, or the sound was turned off).
+// The audio output over the player's ring: unsigned 8-bit mono at rate Hz. Returns 0 when the
+// page plays no sound (the viewer asked for none, or the browser has no AudioWorklet).
 int web_audio_open(const uint8_t *ring, int32_t ring_size, int32_t rate);
 // A count since the last start of the samples heard, as a double (it outgrows 32 bits only after
 // days); never decreases, never passes what the output has taken from the ring.

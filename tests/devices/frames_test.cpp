@@ -17,15 +17,16 @@ bool step(void *context) {
     return ++run->frames < 3;
 }
 
-void finish(void *context) {
+int finish(void *context) {
     static_cast<FrameRun *>(context)->log += 'f';
+    return 7;
 }
 
 // A page-like backend: it takes the loop over and drives it from its own callbacks.
 bool (*platform_step)(void *) = nullptr;
-void (*platform_finish)(void *) = nullptr;
+int (*platform_finish)(void *) = nullptr;
 void *platform_context = nullptr;
-void take_over(bool (*s)(void *), void (*f)(void *), void *context) {
+void take_over(bool (*s)(void *), int (*f)(void *), void *context) {
     platform_step = s;
     platform_finish = f;
     platform_context = context;
@@ -34,7 +35,7 @@ void take_over(bool (*s)(void *), void (*f)(void *), void *context) {
 TEST(Frames, TheProgramLoopsUntilTheStepSaysStopThenFinishesOnce) {
     devices_select(null_display_backend());
     FrameRun run;
-    run_frames(step, finish, &run);
+    EXPECT_EQ(run_frames(step, finish, &run), 7) << "the finish gives the exit status";
     EXPECT_EQ(run.log, "sssf");
 }
 
@@ -47,7 +48,7 @@ TEST(Frames, ABackendThatOwnsTheLoopGetsTheStepAndTheFinish) {
     EXPECT_EQ(run.log, "") << "nothing runs until the platform calls back";
     while (platform_step(platform_context)) {
     }
-    platform_finish(platform_context);
+    EXPECT_EQ(platform_finish(platform_context), 7);
     EXPECT_EQ(run.log, "sssf");
     devices_select(nullptr);
 }

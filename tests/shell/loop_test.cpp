@@ -1,5 +1,6 @@
 // The demo loop driven by a test clock and key queue: end, limit, keys, pause, laps, detail.
 #include "devices/display_internal.h"
+#include "devices/viewer.h"
 #include "pipeline/timeline.h"
 #include "shell/demo.h"
 #include <gtest/gtest.h>
@@ -228,6 +229,48 @@ TEST_F(LoopTest, JumpsWhilePausedStayPaused) {
     const double paused_at = s.times[1]; // drawn after Space, jumped from after it was drawn
     EXPECT_GT(paused_at, 10.0);
     for (int i = 2; i < 5; ++i) EXPECT_EQ(s.times[i], paused_at + 5.0);
+}
+
+// A page's position bar: what it was told after each frame, and the seeks it asks for.
+struct Seen {
+    double t;
+    bool paused;
+};
+std::vector<Seen> seen;
+double pending_seek = -1.0;
+void viewer_position(double t, bool paused) {
+    seen.push_back({t, paused});
+}
+bool viewer_seek(double *t) {
+    if (pending_seek < 0.0) return false;
+    *t = pending_seek;
+    pending_seek = -1.0;
+    return true;
+}
+const ViewerHooks PAGE = {nullptr, viewer_position, nullptr, viewer_seek};
+
+TEST_F(LoopTest, ThePositionBarSeesEachFrameAndItsSeeksLandExactly) {
+    seen.clear();
+    viewer_select(&PAGE);
+    s.at_frame = [](int frame) {
+        if (frame == 2) pending_seek = 70.25;
+        if (frame == 4) devices_push_key(KEY_SPACE);
+        if (frame == 5) pending_seek = 1000.0; // past the end: the show ends
+    };
+    Options o;
+    o.from = 12.0;
+    PlayStatistics st = play(o, 0.01);
+    viewer_select(nullptr);
+    EXPECT_EQ(st.quit_reason, 0);
+    ASSERT_EQ(s.times.size(), 5u);
+    EXPECT_EQ(s.times[0], 12.0);
+    EXPECT_EQ(s.times[2], 70.25);
+    EXPECT_GT(s.times[3], 70.25);
+    ASSERT_EQ(seen.size(), s.times.size());
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].t, s.times[i]);
+        EXPECT_EQ(seen[i].paused, i >= 3) << i;
+    }
 }
 
 } // namespace

@@ -69,7 +69,7 @@ TEST(Options, TheLaterDetailOptionWins) {
 }
 
 TEST(Options, ToolsSelectToolMode) {
-    for (const char *tool : {"/shot", "/SHOT", "/bench", "/Prof"})
+    for (const char *tool : {"/shot", "/SHOT", "/bench", "/Windows", "/Prof"})
         EXPECT_TRUE(parse({tool}).tool_mode) << tool;
     EXPECT_TRUE(parse({"/shot", "12"}).tool_mode);
     EXPECT_FALSE(parse({"shot", "-shot", "/screenshot"}).tool_mode);

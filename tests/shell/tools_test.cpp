@@ -1,12 +1,14 @@
 // The measurement tools in the process, with short windows: their reports' rows and formats.
 #include "archive/archive.h"
 #include "devices/display.h"
+#include "devices/viewer.h"
 #include "pipeline/quantizer.h"
 #include "pipeline/timeline.h"
 #include "shell/demo.h"
 #include "shell/tools.h"
 #include "tests/support/fixtures.h"
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -67,8 +69,11 @@ TEST_F(ToolsTest, ProfileHasARowPerEntryAndStage) {
             << rows[TIMELINE_ENTRIES + k];
 }
 
-TEST_F(ToolsTest, BenchmarkHasARowPerWindow) {
-    ASSERT_TRUE(write_benchmark(RenderSettings{}, 0.002));
+TEST_F(ToolsTest, BothBenchmarksHaveARowPerWindow) {
+    const struct {
+        bool (*write)(const RenderSettings &, double);
+        const char *file;
+    } BENCHMARKS[] = {{write_benchmark, "/BENCH.TXT"}, {write_window_benchmark, "/WINDOWS.TXT"}};
     const char *windows[] = {"titles",
                              "voxel + ifs",
                              "crossfades (4 fx)",
@@ -81,11 +86,49 @@ TEST_F(ToolsTest, BenchmarkHasARowPerWindow) {
                              "sphere + leaf tunnel",
                              "xfade sphere>twister",
                              "twister + titles"};
+    for (const auto &b : BENCHMARKS) {
+        ASSERT_TRUE(b.write(RenderSettings{}, 0.002));
+        std::vector<std::string> rows = lines_of(dir + b.file);
+        ASSERT_EQ(rows.size(), 12u) << b.file;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            size_t width = std::max<size_t>(22, std::strlen(windows[i]));
+            EXPECT_TRUE(matches_report_line(rows[i], "%-22s %5.1f fps\n", windows[i], width)) << rows[i];
+        }
+    }
+}
+
+// What a page showed of the benchmark's progress.
+std::vector<std::string> progress_reports;
+std::vector<int> progress_done;
+void note_progress(const char *report, int done, int total) {
+    EXPECT_EQ(total, BENCH_WINDOWS);
+    progress_reports.push_back(report);
+    progress_done.push_back(done);
+}
+const ViewerHooks PROGRESS_PAGE = {nullptr, nullptr, note_progress, nullptr};
+
+TEST_F(ToolsTest, TheBenchmarkInSlicesReportsItsProgressAndWritesTheSameRows) {
+    viewer_select(&PROGRESS_PAGE);
+    BenchmarkRun run;
+    benchmark_begin(&run, RenderSettings{}, 0.01, BENCH_SHOW);
+    int steps = 0;
+    while (benchmark_step(&run, 0.001)) ++steps;
+    viewer_select(nullptr);
+    ASSERT_TRUE(benchmark_end(&run));
+    EXPECT_GE(steps, BENCH_WINDOWS - 1) << "every window takes a slice of its own at least";
+    ASSERT_EQ(progress_reports.size(), static_cast<size_t>(steps + 1));
+    for (size_t i = 1; i < progress_done.size(); ++i) {
+        EXPECT_GE(progress_done[i], progress_done[i - 1]);
+        // The report so far is the start of the final one, a line per window done.
+        EXPECT_EQ(run.report.compare(0, progress_reports[i].size(), progress_reports[i]), 0);
+        EXPECT_EQ(std::count(progress_reports[i].begin(), progress_reports[i].end(), '\n'), progress_done[i]);
+    }
+    EXPECT_EQ(progress_done.back(), BENCH_WINDOWS);
     std::vector<std::string> rows = lines_of(dir + "/BENCH.TXT");
     ASSERT_EQ(rows.size(), 12u);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        size_t width = std::max<size_t>(22, std::strlen(windows[i]));
-        EXPECT_TRUE(matches_report_line(rows[i], "%-22s %5.1f fps\n", windows[i], width)) << rows[i];
+    for (int w = 0; w < BENCH_WINDOWS; ++w) {
+        const size_t width = std::max<size_t>(22, std::strlen(BENCH_LABELS[w]));
+        EXPECT_TRUE(matches_report_line(rows[w], "%-22s %5.1f fps\n", BENCH_LABELS[w], width)) << rows[w];
     }
 }
 
