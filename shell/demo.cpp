@@ -8,6 +8,7 @@
 #include "pipeline/timeline.h"
 #include "pipeline/titles.h"
 #include "shell/tools.h"
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -106,6 +107,30 @@ struct ShowRun {
     int status = 0;
 };
 ShowRun show_run;
+
+#if defined(SKALDO_STARTUP_TRACE)
+constexpr bool STARTUP_TRACE = true;
+#else
+constexpr bool STARTUP_TRACE = false;
+#endif
+
+// A build for measuring start-up (scripts/startup-time) notes on stderr when the first frame has
+// gone to the display, in nanoseconds of the monotonic clock the script took the launch on.
+void trace_startup(const char *what) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    std::fprintf(stderr, "startup-trace: %s %lld\n", what, static_cast<long long>(ns.count()));
+}
+
+// The show's frames: render_frame.
+void show_render_frame(double t, int *current_palette, bool vsync, const RenderSettings &settings) {
+    render_frame(t, current_palette, vsync, settings);
+    if constexpr (STARTUP_TRACE) {
+        static bool first_shown = false;
+        if (!first_shown) trace_startup("first-frame");
+        first_shown = true;
+    }
+}
 
 bool show_step(void *run) {
     return demo_loop_step(&static_cast<ShowRun *>(run)->loop);
@@ -363,7 +388,7 @@ int skaldo_main(int argc, char **argv) {
     show_run.options = o;
     show_run.sound_on = sound_on;
     show_run.status = 0;
-    demo_loop_begin(&show_run.loop, show_run.options, sound_on, render_frame);
+    demo_loop_begin(&show_run.loop, show_run.options, sound_on, show_render_frame);
     run_frames(show_step, show_finish, &show_run);
     return show_run.status;
 }
