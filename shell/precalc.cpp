@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #if defined(SKALDO_THREADS)
 #include <condition_variable>
 #include <mutex>
@@ -40,7 +41,11 @@ void startup_trace(const char *what) {
 #if defined(SKALDO_STARTUP_TRACE)
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::steady_clock::now().time_since_epoch());
-    std::fprintf(stderr, "startup-trace: %s %lld\n", what, static_cast<long long>(ns.count()));
+    // The calling thread's own CPU time as well: on a busy machine the wall clock says little.
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    std::fprintf(stderr, "startup-trace: %s %lld %lld\n", what, static_cast<long long>(ns.count()),
+                 static_cast<long long>(cpu.tv_sec) * 1000000000LL + cpu.tv_nsec);
 #else
     (void)what;
 #endif

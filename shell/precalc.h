@@ -30,5 +30,5 @@ void precalc_poll();
 void precalc_finish();
 
 // In a start-up trace build (scripts/startup-time), notes what on stderr with the monotonic clock
-// in nanoseconds; otherwise does nothing.
+// and the calling thread's CPU time, in nanoseconds; otherwise does nothing.
 void startup_trace(const char *what);
