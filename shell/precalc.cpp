@@ -83,7 +83,9 @@ struct Step {
     char failure[FAILURE_LINE]; // the fatal line of a failed step
 };
 
-// Shared by the helpers and the thread that started the run; all of it under run_lock.
+// Shared by the helpers and the thread that started the run, under run_lock. The steps' effects
+// and the run's table are set before any helper starts and change only between runs, so a step
+// may read them without it.
 std::mutex run_lock;
 std::condition_variable step_ended;
 Step steps[MAX_STEPS + 1];                  // the effects' steps, then the release at RELEASE
@@ -296,6 +298,9 @@ void precalc_finish() {
 #endif
 
 void precalc_start() {
+    // A run before this one ends first: its steps may read the tables built here.
+    precalc_wait_all();
+    precalc_finish();
     build_first_tables();
     precalc_start_effects(EFFECTS, EFFECT_COUNT);
 }
