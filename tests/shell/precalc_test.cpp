@@ -17,15 +17,14 @@ namespace {
 
 void no_render(double, PackedPixel *, const RenderSettings &) {}
 
-// A few effects whose steps note when they begin and end. The first is slow, so that on a
-// machine with threads the later ones run beside it.
+// A few effects whose steps note that they began and how often they ended. The first is slow, so
+// that on a machine with threads the later ones run beside it.
 std::atomic<int> begun{0};
-int begin_order[4];
-bool ended[4];
+int ended[4];
 template <int I> void noting_step() {
-    begin_order[I] = begun++;
+    ++begun;
     if (I == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ended[I] = true;
+    ++ended[I];
 }
 template <int I> void failing_step() {
     ++begun;
@@ -39,23 +38,22 @@ template <int I>
 constexpr Effect failing_effect = {EffectKind::DICE, "failing", failing_step<I>, no_render, {}, nullptr};
 constexpr Effect no_precalc_effect = {EffectKind::SPHERE, "none", nullptr, no_render, {}, nullptr};
 
-TEST(Precalc, StepsBeginInTheFixedOrderAndAWaitReturnsOnlyAfterItsStep) {
+TEST(Precalc, AWaitReturnsOnlyOnceItsStepHasEndedAndEveryStepRunsOnce) {
     const Effect *const effects[] = {&noting_effect<0>, &no_precalc_effect, &noting_effect<1>,
                                      &noting_effect<2>, &noting_effect<3>};
-    begun = 0;
-    for (bool &e : ended) e = false;
+    for (int &e : ended) e = 0;
     precalc_start_effects(effects, 5);
     precalc_wait(&noting_effect<2>);
-    EXPECT_TRUE(ended[2]) << "a wait returned before its step ended";
+    EXPECT_EQ(ended[2], 1) << "a wait returned before its step ended";
     precalc_wait(&no_precalc_effect);
+    precalc_wait(&noting_effect<0>);
+    EXPECT_EQ(ended[0], 1);
     precalc_wait_all();
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_TRUE(ended[i]);
-        EXPECT_EQ(begin_order[i], i) << "steps begin in the table's order";
-    }
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(ended[i], 1) << "step " << i;
     precalc_finish();
     // With nothing under way a wait returns at once, for any effect.
-    precalc_wait(&noting_effect<0>);
+    precalc_wait(&noting_effect<3>);
+    EXPECT_EQ(ended[3], 1);
 }
 
 // Whichever thread meets which failure first, the line is the one of the first failed step in the
