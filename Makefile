@@ -9,7 +9,7 @@ FUZZ_CPU ?=
 FUZZ_TARGETS ?=
 WEB_PORT ?= 8000
 
-.PHONY: all deps configure run test test-asan test-web web serve-web windows test-windows dist bench bench-web fuzz soak clean
+.PHONY: all deps configure run test test-asan test-tsan test-web web serve-web windows test-windows dist bench bench-web fuzz soak clean
 
 all: configure
 	cmake --build --preset $(PRESET)
@@ -33,6 +33,16 @@ test-asan: deps
 	@test -f build-asan/build.ninja || cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan -j2
+
+# The suites and a short play under ThreadSanitizer: the effects' tables are built on helper
+# threads behind the titles while the sound streams from the same archive.
+test-tsan: deps
+	@test -f build-tsan/build.ninja || cmake --preset tsan
+	cmake --build --preset tsan
+	ctest --preset tsan -j2
+	@mkdir -p build-tsan/play && cd build-tsan/play && \
+	  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy TSAN_OPTIONS=halt_on_error=1 ../skaldo /from 19 /runfor 12 > /dev/null && \
+	  TSAN_OPTIONS=halt_on_error=1 ../skaldo /shot 62 > /dev/null && echo "Played and shot under ThreadSanitizer: no race"
 
 # The browser build in build-web/: the page, its script and module, and the archive that this
 # preset's native build bakes (the baker is a build tool: it runs here, never in the browser).
@@ -108,4 +118,4 @@ soak: all
 	./$(BUILD)/skaldo_soak 100
 
 clean:
-	rm -rf build build-ci build-asan build-bench build-fuzz build-web build-windows dist
+	rm -rf build build-ci build-asan build-tsan build-trace build-bench build-fuzz build-web build-windows dist

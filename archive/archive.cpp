@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace {
@@ -18,9 +19,14 @@ struct ChunkStore {
 };
 
 ChunkStore store;
+// Loads run on the precalculation's threads while the sound streams on the main one: the file
+// position and the loaded copies are theirs only under this lock. The directory itself does not
+// change between opening and closing, so finding an entry needs no lock. No fatal error is raised
+// while it is held: the exit waits for the precalculation's threads, which may be waiting for it.
+std::mutex store_lock;
 
 // Seeks and reads; returns the bytes delivered. Every operation seeks first because loads and
-// streaming reads share the file position.
+// streaming reads share the file position. Called under store_lock once the archive is open.
 size_t read_at(FILE *f, int64_t position, uint8_t *dst, size_t count) {
     if (position < 0 || fseeko(f, static_cast<off_t>(position), SEEK_SET) != 0) return 0;
     return std::fread(dst, 1, count, f);
@@ -73,6 +79,7 @@ bool archive_open_stream(FILE *f) {
         return false;
     }
     archive_close();
+    const std::lock_guard<std::mutex> hold(store_lock);
     store = fresh;
     return true;
 }
@@ -86,6 +93,7 @@ bool archive_open(const char *path) {
 }
 
 void archive_close() {
+    const std::lock_guard<std::mutex> hold(store_lock);
     for (int i = 0; i < store.count; ++i) std::free(store.entries[i].loaded);
     if (store.file) std::fclose(store.file);
     store = ChunkStore();
@@ -108,23 +116,28 @@ int chunk_index(const char *name) {
 const uint8_t *chunk_load(const char *name, int32_t *out_length) {
     ChunkEntry &e = store.entries[chunk_index(name)];
     if (out_length) *out_length = chunk_length(name);
-    if (e.loaded) return e.loaded;
     // A length that runs past the end of the file cannot be read whole: report it as the short
     // read it is, without allocating what the file claims.
     if (bytes_in_file(e) < static_cast<int64_t>(e.length)) fatal_error("read error", name);
-    uint8_t *block = static_cast<uint8_t *>(std::malloc(e.length ? e.length : 1));
-    if (!block) {
+    bool no_memory = false;
+    {
+        const std::lock_guard<std::mutex> hold(store_lock);
+        if (e.loaded) return e.loaded;
+        uint8_t *block = static_cast<uint8_t *>(std::malloc(e.length ? e.length : 1));
+        if (block && read_at(store.file, e.data_offset, block, e.length) == e.length) {
+            e.loaded = block;
+            return block;
+        }
+        no_memory = !block;
+        std::free(block);
+    }
+    if (no_memory) {
         char line[96];
         std::snprintf(line, sizeof line, "Not enough memory (%s, %ld bytes).", name,
                       static_cast<long>(e.length));
         fatal_line(line);
     }
-    if (read_at(store.file, e.data_offset, block, e.length) != e.length) {
-        std::free(block);
-        fatal_error("read error", name);
-    }
-    e.loaded = block;
-    return block;
+    fatal_error("read error", name);
 }
 
 int32_t chunk_length(const char *name) {
@@ -139,6 +152,7 @@ int32_t chunk_stored_length(const char *name) {
 
 void chunk_free(const char *name) {
     ChunkEntry &e = store.entries[chunk_index(name)];
+    const std::lock_guard<std::mutex> hold(store_lock);
     std::free(e.loaded);
     e.loaded = nullptr;
 }
@@ -148,6 +162,7 @@ int32_t chunk_read(const char *name, int32_t offset, uint8_t *destination, int32
     int64_t length = chunk_length(name);
     if (offset < 0 || count <= 0 || offset >= length) return 0;
     if (offset + static_cast<int64_t>(count) > length) count = static_cast<int32_t>(length - offset);
+    const std::lock_guard<std::mutex> hold(store_lock);
     return static_cast<int32_t>(
         read_at(store.file, e.data_offset + offset, destination, static_cast<size_t>(count)));
 }

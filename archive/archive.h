@@ -29,6 +29,9 @@ bool archive_open(const char *path);
 // unchanged until the archive is closed or another is opened.
 bool archive_open_buffer(const uint8_t *data, size_t size);
 
+// The operations below may run on several threads at once (loads, frees and partial reads take
+// turns at the file); opening and closing may not run beside any other.
+
 // Closes the archive and frees every loaded chunk (tests and tools reopen archives).
 void archive_close();
 

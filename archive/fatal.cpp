@@ -5,9 +5,11 @@
 
 namespace {
 FatalHandler fatal_handler = nullptr;
-}
+thread_local FatalHandler thread_fatal_handler = nullptr;
+} // namespace
 
 void fatal_line(const char *line) {
+    if (thread_fatal_handler) thread_fatal_handler(line);
     if (fatal_handler) fatal_handler(line);
     std::fprintf(stderr, "%s\n", line);
     std::exit(1);
@@ -21,4 +23,10 @@ void fatal_error(const char *what, const char *name) {
 
 void set_fatal_handler(FatalHandler handler) {
     fatal_handler = handler;
+}
+
+FatalHandler set_thread_fatal_handler(FatalHandler handler) {
+    const FatalHandler before = thread_fatal_handler;
+    thread_fatal_handler = handler;
+    return before;
 }

@@ -3,7 +3,8 @@
 
 // Prints line and a newline on stderr and exits with status 1. A handler installed with
 // set_fatal_handler is called with the line first; it must not return (a test or fuzz target
-// throws or jumps out of it), and if it does the exit follows.
+// throws or jumps out of it), and if it does the exit follows. A handler of the calling thread
+// (set_thread_fatal_handler) comes before that one.
 [[noreturn]] void fatal_line(const char *line);
 
 // fatal_line with "WHAT: NAME" (what is "bad data", "read error" or "missing data").
@@ -13,3 +14,8 @@
 // orderly rejection without ending the process.
 using FatalHandler = void (*)(const char *line);
 void set_fatal_handler(FatalHandler handler);
+
+// Installs handler for the calling thread only (null removes it) and returns the one it replaces.
+// A thread that works for another throws out of it to hand the line over, so that the program
+// ends from the thread that owns the work.
+FatalHandler set_thread_fatal_handler(FatalHandler handler);

@@ -319,19 +319,50 @@ void dice_draw_die(const DieState &die, const DiceCamera &cam) {
     }
 }
 
-void dice_build_textures() {
+// The floor: 63 dice_grain(0.3 x + 0.37 plank, a + 3.1 plank, edge) rounded, at every texel. What
+// a row, a plank or a noise value shares is taken once; each is the same operation on the same
+// operands as in dice_grain, so every texel comes out as dice_grain gives it.
+void dice_build_floor() {
+    constexpr double EDGES[2] = {0.0, 0.6}; // inside a plank, on a seam
+    uint8_t texel_of_phase[2][DICE_SIN_SIZE];
+    for (int32_t e = 0; e < 2; ++e)
+        for (int32_t k = 0; k < DICE_SIN_SIZE; ++k)
+            texel_of_phase[e][k] = static_cast<uint8_t>(
+                round_to_int(63.0 * ((0.6 + 0.4 * (0.5 + 0.5 * dice_sin[k])) * (1.0 - EDGES[e]))));
+    double shift_of_noise[256];
+    for (int32_t n = 0; n < 256; ++n) shift_of_noise[n] = 4.0 * static_cast<double>(n) / 255.0;
+
+    int32_t columns[DICE_FLOOR_SIZE];
+    double waves[DICE_FLOOR_SIZE];
+    double columns_plank = 0.5; // no plank: planks are whole numbers
     for (int32_t i = 0; i < DICE_FLOOR_SIZE; ++i) {
         const double z = (i + 0.5) * 40.0 / 1024.0 - 20.0;
         const double a = z / 0.6;
         const double plank = std::floor(a);
         // Seams between the planks, which run along x.
-        const double edge = std::fabs(a - plank - 0.5) > 0.47 ? 0.6 : 0.0;
+        const int32_t seam = std::fabs(a - plank - 0.5) > 0.47 ? 1 : 0;
+        if (plank != columns_plank) {
+            for (int32_t j = 0; j < DICE_FLOOR_SIZE; ++j) {
+                const double x = (j + 0.5) * 40.0 / 1024.0 - 20.0;
+                const double grain_x = 0.3 * x + 0.37 * plank;
+                columns[j] = static_cast<int32_t>(6.0 * grain_x) & (DICE_NOISE_SIZE - 1);
+                waves[j] = 3.0 * grain_x;
+            }
+            columns_plank = plank;
+        }
+        const int32_t row = static_cast<int32_t>(40.0 * (a + 3.1 * plank)) & (DICE_NOISE_SIZE - 1);
+        const uint8_t *noise = dice_noise + row * DICE_NOISE_SIZE;
+        const uint8_t *texels = texel_of_phase[seam];
+        uint8_t *out = dice_floor_texture + i * DICE_FLOOR_SIZE;
         for (int32_t j = 0; j < DICE_FLOOR_SIZE; ++j) {
-            const double x = (j + 0.5) * 40.0 / 1024.0 - 20.0;
-            dice_floor_texture[i * DICE_FLOOR_SIZE + j] = static_cast<uint8_t>(
-                round_to_int(63.0 * dice_grain(0.3 * x + 0.37 * plank, a + 3.1 * plank, edge)));
+            const double w = waves[j] + shift_of_noise[noise[columns[j]]];
+            out[j] = texels[floor_to_int(4096.0 * (w - std::floor(w))) & (DICE_SIN_SIZE - 1)];
         }
     }
+}
+
+void dice_build_textures() {
+    dice_build_floor();
     for (int32_t f = 0; f < 3; ++f)
         for (int32_t j = 0; j < DICE_FACE_SIZE; ++j)
             for (int32_t k = 0; k < DICE_FACE_SIZE; ++k) {

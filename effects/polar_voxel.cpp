@@ -4,6 +4,7 @@
 #include "archive/chunk_reader.h"
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -104,12 +105,21 @@ void polar_build_tables(const uint8_t *heights, const uint8_t *texture_a, const 
                            static_cast<uint32_t>(50.0 * A * (1.0 - B) + 20.0),
                            static_cast<uint32_t>(120.0 * A * B + 50.0));
         }
+    // The pool's light depends only on the squared distance, a whole number: the 262,144 cells have
+    // 22,026 of them, and each is lit once.
+    constexpr int32_t FARTHEST = 2 * 256 * 256;
+    std::vector<int16_t> pool_light(FARTHEST + 1, -1);
     for (int32_t r = 0; r < POLAR_MAP_SIZE; ++r)
         for (int32_t q = 0; q < POLAR_MAP_SIZE; ++q) {
             const double dq = q - 256, dr = r - 256;
-            const double d = std::sqrt(dq * dq + dr * dr) / 256.0;
-            polar_light_pool[r * POLAR_MAP_SIZE + q] =
-                static_cast<uint8_t>(round_to_int(255.0 * std::exp(-40.0 * (d * d))));
+            const double square = dq * dq + dr * dr;
+            int16_t &light = pool_light[static_cast<size_t>(square)];
+            if (light < 0) {
+                const double d = std::sqrt(square) / 256.0;
+                light = static_cast<int16_t>(
+                    static_cast<uint8_t>(round_to_int(255.0 * std::exp(-40.0 * (d * d)))));
+            }
+            polar_light_pool[r * POLAR_MAP_SIZE + q] = static_cast<uint8_t>(light);
         }
     for (int32_t k = 0; k < POLAR_SAMPLES; ++k) {
         const float f =

@@ -3,6 +3,7 @@
 #include "effects/sky_internal.h"
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -239,6 +240,66 @@ void sky_draw_sun(SkyView &v, double cyaw, double syaw, double cp, double sp) {
              fl.green, fl.blue, 0.6);
 }
 
+// The height field: sky_height at every cell, with the terms of one row or one column taken once.
+// Each term is the same operation on the same operands as in sky_height, so every cell comes out
+// as sky_height gives it.
+void sky_build_heightmap() {
+    double x11[SKY_MAP_COLUMNS], x23[SKY_MAP_COLUMNS], x3[SKY_MAP_COLUMNS];
+    for (int32_t l = 0; l < SKY_MAP_COLUMNS; ++l) {
+        const double x = 0.25 * l - 104;
+        x11[l] = 0.11 * x;
+        x23[l] = 0.23 * x;
+        x3[l] = 0.3 * x;
+    }
+    for (int32_t k = 0; k < SKY_MAP_ROWS; ++k) {
+        const double z = 0.25 * k - 8;
+        const double swing = 1.5 * std::sin(0.07 * z), fade = std::cos(0.09 * z);
+        const double z17 = 0.17 * z, z41 = 0.41 * z;
+        for (int32_t l = 0; l < SKY_MAP_COLUMNS; ++l) {
+            const double h = 1.1 * std::sin(x11[l] + swing) * fade + 0.6 * std::sin(x23[l] + z17) +
+                             0.25 * std::sin(z41 - x3[l]);
+            sky_heightmap[k][l] = static_cast<int16_t>(round_to_int(256 * h));
+        }
+    }
+}
+
+// The light of a cell from the height differences across it, dx = left - right over wx cells and
+// dz = up - down over wz cells (2, or 1 at the map's edges). Needs sky_sun.
+uint8_t sky_light(int32_t dx, int32_t wx, int32_t dz, int32_t wz) {
+    const double gx = 0.1 * dx / 256 / (0.25 * wx);
+    const double gz = 0.1 * dz / 256 / (0.25 * wz);
+    double d = (gx * sky_sun[0] + 0.1 * sky_sun[1] + gz * sky_sun[2]) / std::sqrt(gx * gx + 0.01 + gz * gz);
+    if (d <= 0) d = 0;
+    const int32_t shade = round_to_int(15 * d);
+    return static_cast<uint8_t>(shade < 0 ? 0 : shade > 15 ? 15 : shade);
+}
+
+// The light of every cell. Gentle hills give inner cells few pairs of differences, so each pair's
+// light is worked out once (the same function of the same pair for every cell that has it).
+void sky_build_shade() {
+    constexpr int32_t REACH = 127; // differences looked up; larger ones are worked out each time
+    constexpr int32_t SIDE = 2 * REACH + 1;
+    constexpr uint8_t UNKNOWN = 0xFF;
+    std::vector<uint8_t> known(SIDE * SIDE, UNKNOWN);
+    for (int32_t k = 0; k < SKY_MAP_ROWS; ++k) {
+        const int32_t up = k > 0 ? k - 1 : 0, down = k < SKY_MAP_ROWS - 1 ? k + 1 : SKY_MAP_ROWS - 1;
+        for (int32_t l = 0; l < SKY_MAP_COLUMNS; ++l) {
+            const int32_t left = l > 0 ? l - 1 : 0,
+                          right = l < SKY_MAP_COLUMNS - 1 ? l + 1 : SKY_MAP_COLUMNS - 1;
+            const int32_t dx = sky_heightmap[k][left] - sky_heightmap[k][right];
+            const int32_t dz = sky_heightmap[up][l] - sky_heightmap[down][l];
+            const int32_t wx = right - left, wz = down - up;
+            if (wx == 2 && wz == 2 && dx >= -REACH && dx <= REACH && dz >= -REACH && dz <= REACH) {
+                uint8_t &light = known[(dz + REACH) * SIDE + dx + REACH];
+                if (light == UNKNOWN) light = sky_light(dx, 2, dz, 2);
+                sky_shade[k][l] = light;
+            } else {
+                sky_shade[k][l] = sky_light(dx, wx, dz, wz);
+            }
+        }
+    }
+}
+
 } // namespace
 
 double sky_height(double x, double z) {
@@ -275,27 +336,9 @@ void sky_precalc() {
     sky_sun[1] = sy / length;
     sky_sun[2] = sz / length;
 
-    for (int32_t k = 0; k < SKY_MAP_ROWS; ++k)
-        for (int32_t l = 0; l < SKY_MAP_COLUMNS; ++l)
-            sky_heightmap[k][l] =
-                static_cast<int16_t>(round_to_int(256 * sky_height(0.25 * l - 104, 0.25 * k - 8)));
+    sky_build_heightmap();
 
-    for (int32_t k = 0; k < SKY_MAP_ROWS; ++k) {
-        const int32_t up = k > 0 ? k - 1 : 0, down = k < SKY_MAP_ROWS - 1 ? k + 1 : SKY_MAP_ROWS - 1;
-        for (int32_t l = 0; l < SKY_MAP_COLUMNS; ++l) {
-            const int32_t left = l > 0 ? l - 1 : 0,
-                          right = l < SKY_MAP_COLUMNS - 1 ? l + 1 : SKY_MAP_COLUMNS - 1;
-            const double gx =
-                0.1 * (sky_heightmap[k][left] - sky_heightmap[k][right]) / 256 / (0.25 * (right - left));
-            const double gz =
-                0.1 * (sky_heightmap[up][l] - sky_heightmap[down][l]) / 256 / (0.25 * (down - up));
-            double d =
-                (gx * sky_sun[0] + 0.1 * sky_sun[1] + gz * sky_sun[2]) / std::sqrt(gx * gx + 0.01 + gz * gz);
-            if (d <= 0) d = 0;
-            const int32_t shade = round_to_int(15 * d);
-            sky_shade[k][l] = static_cast<uint8_t>(shade < 0 ? 0 : shade > 15 ? 15 : shade);
-        }
-    }
+    sky_build_shade();
 
     for (int32_t y = 0; y < SKY_CLOUD_SIZE; ++y) {
         const int32_t y0 = y / 2, y1 = (y0 + 1) % 256, fy = y % 2;

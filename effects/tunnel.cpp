@@ -35,8 +35,11 @@ uint32_t tunnel_half(double v) {
 void tunnel_build_texture() {
     const uint8_t *brightness = chunk_map(TUNNEL_BRIGHTNESS_CHUNK, TUNNEL_CHUNK_BYTES);
     const uint8_t *modulation = chunk_map(TUNNEL_MODULATION_CHUNK, TUNNEL_CHUNK_BYTES);
+    // A brightness byte has 256 values: its power is taken once per value, not once per texel.
+    double powers[256];
+    for (int32_t b = 0; b < 256; ++b) powers[b] = 2.2 * std::pow(b / 255.0, 2.2);
     for (int32_t i = 0; i < TUNNEL_CHUNK_BYTES; ++i) {
-        double A = 2.2 * std::pow(brightness[i] / 255.0, 2.2);
+        double A = powers[brightness[i]];
         double B = 0.45 + 0.55 * modulation[i] / 255.0;
         tunnel_texture[i] = pack_rgb(10 + 95 * A * B, 8 + 70 * A * B, 18 + 65 * A * B);
     }

@@ -8,6 +8,7 @@
 #include "pipeline/quantizer.h"
 #include "pipeline/timeline.h"
 #include "pipeline/titles.h"
+#include "shell/precalc.h"
 #include "shell/tools.h"
 #include <cmath>
 #include <cstdio>
@@ -107,6 +108,7 @@ bool tool_step(void *context) {
 }
 
 int tool_finish(void *context) {
+    precalc_finish();
     set_timer_mode(3);
     set_video_mode(VIDEO_MODE_TEXT);
     return static_cast<ToolRun *>(context)->written ? 0 : 1;
@@ -146,6 +148,16 @@ struct ShowRun {
 };
 ShowRun show_run;
 
+// The show's frames: render_frame once the tables of the frame are built. A failure behind the
+// titles ends the show here, before anything is drawn from its tables.
+void show_render_frame(double t, int *current_palette, bool vsync, const RenderSettings &settings) {
+    wait_for_frame_tables(t);
+    render_frame(t, current_palette, vsync, settings);
+    static bool first_shown = false;
+    if (!first_shown) startup_trace("first-frame");
+    first_shown = true;
+}
+
 // The sound and the clock start with the first frame: where the platform owns the loop, that
 // frame may come long after start-up (a page waits for the viewer's click).
 bool show_step(void *context) {
@@ -156,7 +168,7 @@ bool show_step(void *context) {
             sound_start();
             audio_clock_active = 1;
         }
-        demo_loop_begin(&run->loop, run->options, run->sound_on, render_frame);
+        demo_loop_begin(&run->loop, run->options, run->sound_on, show_render_frame);
     }
     return demo_loop_step(&run->loop);
 }
@@ -176,6 +188,7 @@ int show_finish(void *context) {
         discard_keys();
         wait_for_key();
     }
+    precalc_finish();
     set_timer_mode(3);
     set_video_mode(VIDEO_MODE_TEXT);
     std::printf("SKALDORINE INVITATION - see you at Brakvall.\n");
@@ -189,20 +202,17 @@ double read_demo_clock() {
 }
 
 void precalculate_all() {
-    build_shared_tables();
-    load_text_sprites();
-    load_title_assets();
-    for (int32_t i = 0; i < EFFECT_COUNT; ++i)
-        if (EFFECTS[i]->precalc) EFFECTS[i]->precalc();
-    for (int32_t i = 0; i < EFFECT_COUNT; ++i)
-        for (const char *name : EFFECTS[i]->precalc_only_chunks)
-            if (name) chunk_free(name);
-    build_dither_tables();
+    precalc_start();
+    precalc_wait_all();
+    precalc_finish();
 }
 
 void reset_effects_for_lap() {
     for (int32_t i = 0; i < EFFECT_COUNT; ++i)
-        if (EFFECTS[i]->lap_reset) EFFECTS[i]->lap_reset();
+        if (EFFECTS[i]->lap_reset) {
+            precalc_wait(EFFECTS[i]);
+            EFFECTS[i]->lap_reset();
+        }
 }
 
 void bring_effects_to(double t, const RenderSettings &settings) {
@@ -215,9 +225,31 @@ void bring_effects_to(double t, const RenderSettings &settings) {
         const double end =
             last_of_track ? e.start + e.duration : TIMELINE[i + 1].start + TIMELINE[i + 1].fade;
         if (!(e.start < t && t < end)) continue;
+        precalc_wait(effect);
         for (double s = e.start; s < t - 0.000001; s += TOOL_STEP)
             effect->render(s - e.start + e.offset, preroll_sink, settings);
     }
+}
+
+int entries_drawn_at(double t, const TimelineEntry *drawn[4]) {
+    if (t < TRACK_A[0].start) return 0;
+    int n = 0;
+    auto track = [&](const TimelineEntry *entries, int count) {
+        const TimelineEntry *e = find_entry(entries, count, t);
+        drawn[n++] = e;
+        if (e != entries && crossfade_weight(e, t) < 16) drawn[n++] = e - 1;
+    };
+    track(TRACK_A, TRACK_A_COUNT);
+    const TimelineEntry *last_b = &TRACK_B[TRACK_B_COUNT - 1];
+    if (t < last_b->start + last_b->duration) track(TRACK_B, TRACK_B_COUNT);
+    return n;
+}
+
+void wait_for_frame_tables(double t) {
+    precalc_poll();
+    const TimelineEntry *drawn[4];
+    const int count = entries_drawn_at(t, drawn);
+    for (int i = 0; i < count; ++i) precalc_wait(effect_for_kind(drawn[i]->kind));
 }
 
 int32_t initial_detail(const Options &o) {
@@ -417,7 +449,8 @@ int skaldo_main(int argc, char **argv, const char *program_file) {
 
     std::printf("Precalculating...");
     std::fflush(stdout);
-    precalculate_all();
+    // The titles need none of the effects' tables: those are built behind them.
+    precalc_start();
     set_window_icon_from_titles();
 
     set_video_mode(VIDEO_MODE_GRAPHICS);

@@ -1,6 +1,7 @@
 // The program's outer control: start-up, precalculation, the demo loop and shut-down.
 #pragma once
 #include "pipeline/effect_table.h"
+#include "pipeline/timeline.h"
 #include "shell/options.h"
 
 // 1 while the soundtrack drives the clock.
@@ -9,12 +10,11 @@ extern int audio_clock_active;
 // Seconds: the audio clock while audio_clock_active is set, else the timer clock.
 double read_demo_clock();
 
-// Every precalculation step in its fixed order (the shared tables, the titles, the effects in
-// table order), frees the chunks only they read, then builds the dither tables. Needs an open
-// archive; bad data is fatal.
+// Every precalculation step (shell/precalc.h), all of them built when it returns and no helper
+// thread left running. Needs an open archive; bad data is fatal.
 void precalculate_all();
 
-// Puts every stateful effect back where a new lap starts.
+// Puts every stateful effect back where a new lap starts (once its tables are built).
 void reset_effects_for_lap();
 
 // Demo seconds between the frames of a run at 15 frames per second: the tools' step.
@@ -25,6 +25,14 @@ constexpr double TOOL_STEP = 0.06666666666666667;
 // per second would step it, from wherever the state stands (after reset_effects_for_lap: as a
 // fresh run). Other effects are left alone.
 void bring_effects_to(double t, const RenderSettings &settings);
+
+// The timeline entries render_layers draws at demo time t, in the order it draws them (each
+// track's current entry, then during its crossfade the outgoing one); returns how many (0 to 4).
+int entries_drawn_at(double t, const TimelineEntry *drawn[4]);
+
+// Returns once the tables of every effect the frame of demo time t draws are built. A failure of
+// the precalculation that is due ends the program here (precalc_poll), whatever t draws.
+void wait_for_frame_tables(double t);
 
 // The detail a run starts with: reduced for "/lo", full otherwise.
 int32_t initial_detail(const Options &o);

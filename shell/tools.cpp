@@ -6,6 +6,7 @@
 #include "pipeline/quantizer.h"
 #include "pipeline/timeline.h"
 #include "shell/demo.h"
+#include "shell/precalc.h"
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -71,6 +72,7 @@ bool write_report_file(const char *name, const void *bytes, size_t count) {
 
 bool take_screenshot(double t, const RenderSettings &settings) {
     bring_effects_to(t, settings);
+    wait_for_frame_tables(t);
     int current_palette = -1;
     render_frame(t, &current_palette, false, settings);
     uint8_t palette[PALETTE_BYTES];
@@ -91,6 +93,8 @@ bool take_screenshot(double t, const RenderSettings &settings) {
 }
 
 bool write_profile(const RenderSettings &settings, double seconds) {
+    // Every entry is timed: no table may still be in the making, nor a helper take a core.
+    precalc_wait_all();
     std::string out;
     for (int i = 0; i < TIMELINE_ENTRIES; ++i) {
         const Effect *effect = effect_for_kind(TIMELINE[i].kind);
@@ -108,6 +112,7 @@ bool write_profile(const RenderSettings &settings, double seconds) {
 }
 
 void benchmark_begin(BenchmarkRun *run, const RenderSettings &settings, double seconds, BenchWalk walk) {
+    precalc_wait_all();
     *run = BenchmarkRun{};
     run->settings = settings;
     run->walk = walk;

@@ -35,6 +35,11 @@ add_library(skaldo_core STATIC ${WIN32_CORE_SOURCES} ${GENERATED_TABLE_SOURCES})
 target_include_directories(skaldo_core PUBLIC ${CMAKE_SOURCE_DIR} ${SKALDO_NATIVE_DIR}/generated)
 # 64-bit file offsets for fseeko and ftello, as on Linux.
 target_compile_definitions(skaldo_core PUBLIC _FILE_OFFSET_BITS=64)
+# The effects' tables are built on helper threads behind the titles, as on Linux (winpthreads,
+# linked in statically).
+find_package(Threads REQUIRED)
+target_compile_definitions(skaldo_core PRIVATE SKALDO_THREADS)
+target_link_libraries(skaldo_core PUBLIC Threads::Threads)
 
 # The icon and the manifest, compiled into the program by windres.
 set(SKALDO_ICON_FILE ${NATIVE_ICON})

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -155,6 +156,38 @@ TEST_F(ArchiveTest, TruncatedChunkHeadEndsTheWalk) {
     padded.insert(padded.end(), {'Q', '9', 'D', 'A', 'T', 'A', 0, 0});
     ASSERT_TRUE(archive_open(write(padded).c_str()));
     EXPECT_EQ(archive_chunk_count(), 1);
+}
+
+// Loads on the precalculation's threads meet partial reads of the soundtrack on the main one:
+// each sees its own bytes, however their seeks and reads interleave.
+TEST_F(ArchiveTest, LoadsFreesAndReadsOnSeveralThreadsEachGetTheirBytes) {
+    std::vector<ChunkData> chunks;
+    for (int i = 0; i < 6; ++i)
+        chunks.push_back({"c" + std::to_string(i),
+                          filled(static_cast<size_t>(3000 + 500 * i), static_cast<uint8_t>(40 * i))});
+    ASSERT_TRUE(open(chunks));
+    bool good[3] = {true, true, true};
+    auto loader = [&chunks](int first, bool *ok) {
+        for (int round = 0; round < 2000; ++round) {
+            const ChunkData &c = chunks[static_cast<size_t>(first + round % 2)];
+            const uint8_t *data = chunk_load(c.name.c_str(), nullptr);
+            if (Bytes(data, data + c.data.size()) != c.data) *ok = false;
+            chunk_free(c.name.c_str());
+        }
+    };
+    std::thread a(loader, 0, &good[0]), b(loader, 2, &good[1]);
+    uint8_t buf[700];
+    for (int round = 0; round < 4000; ++round) {
+        const int32_t offset = (round * 37) % 3000;
+        if (chunk_read("c4", offset, buf, sizeof buf) != static_cast<int32_t>(sizeof buf) ||
+            Bytes(buf, buf + sizeof buf) !=
+                Bytes(chunks[4].data.begin() + offset, chunks[4].data.begin() + offset + sizeof buf))
+            good[2] = false;
+    }
+    a.join();
+    b.join();
+    EXPECT_TRUE(good[0] && good[1]) << "a load got another chunk's bytes";
+    EXPECT_TRUE(good[2]) << "a partial read got another chunk's bytes";
 }
 
 TEST_F(ArchiveTest, AFailedOpenKeepsTheArchiveOpenBefore) {

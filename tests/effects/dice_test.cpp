@@ -90,6 +90,22 @@ TEST_F(DiceTest, GrainSwingsBetweenItsBoundsAndDarkensByTheEdge) {
     EXPECT_GT(high, 0.99);
 }
 
+// The floor takes what a row or a plank shares once: every texel must still be the grain of its
+// point, as the floor's formula gives it.
+TEST_F(DiceTest, EveryFloorTexelIsTheGrainOfItsPoint) {
+    for (int32_t i = 0; i < 1024; ++i) {
+        const double a = ((i + 0.5) * 40.0 / 1024.0 - 20.0) / 0.6;
+        const double plank = std::floor(a);
+        const double edge = std::fabs(a - plank - 0.5) > 0.47 ? 0.6 : 0.0;
+        for (int32_t j = 0; j < 1024; ++j) {
+            const double x = (j + 0.5) * 40.0 / 1024.0 - 20.0;
+            ASSERT_EQ(dice_floor_texel(i, j),
+                      round_to_int(63.0 * dice_grain(0.3 * x + 0.37 * plank, a + 3.1 * plank, edge)))
+                << "row " << i << ", column " << j;
+        }
+    }
+}
+
 TEST_F(DiceTest, TablesHoldTheirKeyValues) {
     EXPECT_EQ(dice_floor_colour(127, 63), pack_lanes(255, 238, 108));
     EXPECT_EQ(dice_floor_colour(127, 0), pack_lanes(45, 22, 9));

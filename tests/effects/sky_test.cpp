@@ -184,6 +184,15 @@ TEST_F(SkyTest, MapHoldsRollingHillsAndSunlight) {
     EXPECT_EQ(sky_height_cell(32, 416), round_to_int(256 * sky_height(0, 0)));
 }
 
+// The map takes the terms of a row or a column once: every cell must still be exactly the height
+// of its point.
+TEST_F(SkyTest, EveryMapCellIsTheHeightOfItsPoint) {
+    for (int k = 0; k < SKY_MAP_ROWS; ++k)
+        for (int l = 0; l < SKY_MAP_COLUMNS; ++l)
+            ASSERT_EQ(sky_height_cell(k, l), round_to_int(256 * sky_height(0.25 * l - 104, 0.25 * k - 8)))
+                << "row " << k << ", column " << l;
+}
+
 TEST_F(SkyTest, CloudTextureIsTheSourceEnlargedTwiceWithWrap) {
     auto s = [](int y, int x) { return static_cast<int>(sky_cloud_source[(y % 256) * 256 + x % 256]); };
     for (int y : {0, 77, 255})

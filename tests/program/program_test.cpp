@@ -198,6 +198,29 @@ TEST(Program, AReportThatRunsOutOfSpaceLeavesTheEarlierFileWhole) {
     }
 }
 
+// The effects' tables are built behind the titles: a broken chunk found there still ends the
+// program with its one line and status 1, in play and in tool mode alike.
+TEST(Program, BadDataFoundBehindTheTitlesEndsItWithItsLine) {
+    std::string dir = make_temp_dir();
+    std::vector<ChunkData> chunks = read_archive_chunks(SKALDO_ARCHIVE_FILE);
+    for (ChunkData &c : chunks)
+        if (c.name == "kw_bg") c.data.resize(100);
+    Bytes program;
+    ASSERT_TRUE(read_bytes(write_bare_program(dir), program));
+    const Bytes archive = archive_build(chunks);
+    program.insert(program.end(), archive.begin(), archive.end());
+    ASSERT_TRUE(write_bytes(dir + "/broken", program));
+    chmod((dir + "/broken").c_str(), 0755);
+    for (const char *options : {" /s /runfor 30", " /shot 35"}) {
+        ProgramRun r = run_command(dir, headless(dir, "./broken" + std::string(options)));
+        EXPECT_EQ(r.status, 1) << options;
+        EXPECT_EQ(r.err, "bad data: kw_bg\n") << options;
+        EXPECT_EQ(r.out.substr(0, BANNER.size() + 17), BANNER + "Precalculating...") << options;
+        EXPECT_EQ(read_text(dir + "/SHOT.PPM"), "<missing>");
+        EXPECT_EQ(read_text(dir + "/PLAY.TXT"), "<missing>");
+    }
+}
+
 TEST(Program, ShotsInTheParticlesWindowAreReproducible) {
     std::string shots[2];
     for (std::string &shot : shots) {

@@ -51,6 +51,19 @@ bool open_test_archive(const std::vector<ChunkData> &chunks) {
     return write_bytes(path, archive_build(chunks)) && archive_open(path.c_str());
 }
 
+std::vector<ChunkData> read_archive_chunks(const std::string &path) {
+    std::vector<ChunkData> chunks;
+    if (!archive_open(path.c_str())) return chunks;
+    for (int i = 0; i < archive_chunk_count(); ++i) {
+        const char *name = archive_entry(i)->name;
+        int32_t length = 0;
+        const uint8_t *data = chunk_load(name, &length);
+        chunks.push_back({name, Bytes(data, data + length)});
+    }
+    archive_close();
+    return chunks;
+}
+
 bool write_sparse_archive(const std::string &path, const std::vector<ChunkData> &before, const char *name,
                           uint32_t length, const Bytes &data) {
     Bytes head = archive_build(before);

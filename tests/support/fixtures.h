@@ -14,6 +14,10 @@ bool read_bytes(const std::string &path, Bytes &out);
 // Writes an archive of the given chunks to a fresh temporary file and opens it.
 bool open_test_archive(const std::vector<ChunkData> &chunks);
 
+// Every chunk of the archive at path, in directory order (empty when it cannot be opened). Closes
+// the archive opened before.
+std::vector<ChunkData> read_archive_chunks(const std::string &path);
+
 // Writes an archive at path holding the chunks before, then chunk name of length bytes of which
 // only the first data.size() are written: the rest is a hole of zeros that takes no disk space.
 bool write_sparse_archive(const std::string &path, const std::vector<ChunkData> &before, const char *name,

@@ -4,6 +4,8 @@
 #include "devices/display.h"
 #include "devices/sound.h"
 #include "pipeline/timeline.h"
+#include "shell/demo.h"
+#include "shell/precalc.h"
 #include <cmath>
 #include <cstring>
 
@@ -11,22 +13,6 @@ namespace {
 
 // Where the pre-roll draws: nothing of an exported frame may depend on it.
 LayerBuffer preroll_sink;
-
-// The entries render_layers draws at t, in the order it draws them: each track's current entry,
-// then, during its crossfade, the outgoing one.
-int entries_drawn_at(double t, const TimelineEntry *drawn[4]) {
-    if (t < TRACK_A[0].start) return 0;
-    int n = 0;
-    auto track = [&](const TimelineEntry *entries, int count) {
-        const TimelineEntry *e = find_entry(entries, count, t);
-        drawn[n++] = e;
-        if (e != entries && crossfade_weight(e, t) < 16) drawn[n++] = e - 1;
-    };
-    track(TRACK_A, TRACK_A_COUNT);
-    const TimelineEntry *last_b = &TRACK_B[TRACK_B_COUNT - 1];
-    if (t < last_b->start + last_b->duration) track(TRACK_B, TRACK_B_COUNT);
-    return n;
-}
 
 } // namespace
 
@@ -54,7 +40,10 @@ void preroll_stateful_effects_to(int32_t first, const RenderSettings &settings) 
         const int count = entries_drawn_at(t, drawn);
         for (int i = 0; i < count; ++i) {
             const Effect *effect = effect_for_kind(drawn[i]->kind);
-            if (effect && effect->lap_reset) render_entry(drawn[i], t, preroll_sink, settings);
+            if (effect && effect->lap_reset) {
+                precalc_wait(effect);
+                render_entry(drawn[i], t, preroll_sink, settings);
+            }
         }
     }
 }

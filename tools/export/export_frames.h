@@ -17,7 +17,8 @@ int32_t first_frame_at(double t);
 // Steps every effect whose picture depends on the frames before it (a row with a lap reset)
 // through the frames 0 .. first - 1 exactly as a 60 fps play from the start of the show renders
 // it (same entries, same local times, same order), so that frame first comes out as it would in
-// that play. The effects must be freshly precalculated; their drawings go to a private layer.
+// that play. The effects must be freshly precalculated (or their precalculation started: each is
+// waited for); their drawings go to a private layer.
 void preroll_stateful_effects_to(int32_t first, const RenderSettings &settings);
 
 // The first soundtrack sample that plays at or after the time of frame n (the audio clock counts

@@ -5,6 +5,7 @@
 #include "pipeline/quantizer.h"
 #include "pipeline/timeline.h"
 #include "shell/demo.h"
+#include "shell/precalc.h"
 #include "tools/export/export_frames.h"
 #include "tools/export/export_options.h"
 #include "tools/export/output_file.h"
@@ -119,7 +120,8 @@ int main(int argc, char **argv) {
     }
 
     load_scene_palettes();
-    precalculate_all();
+    // The effects' tables are built behind the first frames, which are titles.
+    precalc_start();
     devices_select(null_display_backend());
     set_video_mode(VIDEO_MODE_GRAPHICS);
     // Offline there is time for every frame: always full detail.
@@ -134,6 +136,7 @@ int main(int argc, char **argv) {
     uint8_t palette[PALETTE_BYTES];
     std::vector<uint8_t> samples;
     for (int32_t n = first; n < end; ++n) {
+        wait_for_frame_tables(frame_time(n));
         render_frame(frame_time(n), &current_palette, false, settings);
         read_palette(palette);
         const uint8_t *frame = read_shown_frame();
@@ -155,6 +158,7 @@ int main(int argc, char **argv) {
         video_close();
         if (!output_commit(o.output, &error)) fail(error);
     }
+    precalc_finish();
     show_progress(progress, total, total, true);
     std::printf("%s: %d frames (%.2f s of the show from %.2f s) in %.1f s\n", o.output.c_str(), total,
                 total / static_cast<double>(EXPORT_FPS), frame_time(first), seconds_now() - started);
