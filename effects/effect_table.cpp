@@ -42,6 +42,7 @@ const Effect *const EFFECTS[] = {
 };
 // clang-format on
 const int32_t EFFECT_COUNT = sizeof EFFECTS / sizeof EFFECTS[0];
+static_assert(sizeof EFFECTS / sizeof EFFECTS[0] <= EFFECT_KIND_COUNT, "one effect per kind at most");
 
 const Effect *effect_for_kind(EffectKind kind) {
     for (const Effect *e : EFFECTS)

@@ -23,6 +23,9 @@ enum class EffectKind : int32_t {
     TWISTER = 15,
     VOXEL = 16,
 };
+// The number of kinds, one past the last (keep it after the last kind): the table of effects holds
+// at most one effect of each, which bounds what is sized by the table.
+constexpr int32_t EFFECT_KIND_COUNT = static_cast<int32_t>(EffectKind::VOXEL) + 1;
 
 // What a render reads besides its local time.
 struct RenderSettings {
