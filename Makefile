@@ -9,7 +9,7 @@ FUZZ_CPU ?=
 FUZZ_TARGETS ?=
 WEB_PORT ?= 8000
 
-.PHONY: all deps configure run test test-asan test-web web serve-web bench fuzz soak clean
+.PHONY: all deps configure run test test-asan test-web web serve-web bench frame-cost fuzz soak clean
 
 all: configure
 	cmake --build --preset $(PRESET)
@@ -61,6 +61,10 @@ bench: all
 	cmake --build --preset bench
 	@set -e; for b in build-bench/*_bench; do "$$b"; done
 	@mkdir -p $(BUILD)/measure && cd $(BUILD)/measure && ../skaldo /prof /bench > /dev/null && cat PROF.TXT BENCH.TXT
+
+# Instructions per frame of the benchmark windows, counted by callgrind (scripts/frame-cost).
+frame-cost: all
+	scripts/frame-cost $(BUILD)
 
 # Every fuzz target (or FUZZ_TARGETS) for FUZZ_SECONDS each (clang's libFuzzer under ASan and UBSan).
 fuzz: deps
