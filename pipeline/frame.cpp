@@ -7,9 +7,9 @@
 #include <emmintrin.h>
 #endif
 
-LayerBuffer layer_a;
-LayerBuffer layer_b;
-LayerBuffer scratch_layer;
+alignas(16) LayerBuffer layer_a;
+alignas(16) LayerBuffer layer_b;
+alignas(16) LayerBuffer scratch_layer;
 static_assert(sizeof layer_a == 256000);
 
 int scene_for_time(double t) {

@@ -1,6 +1,8 @@
 // The quantizer: layer sums, the 2x2 ordered dither, lane order in the index and the inverse table.
 #include "pipeline/quantizer.h"
+#include "pipeline/quantizer_internal.h"
 #include "pipeline/timeline.h"
+#include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -84,6 +86,32 @@ TEST_F(QuantizerTest, EachPixelMixesItsOwnTwoLayerPixels) {
                 ((layer_a[i] >> (10 * lane)) & 0x3FF) + ((layer_b[i] >> (10 * lane)) & 0x3FF);
             // Multiples of 8 sit on a level in every phase.
             ASSERT_EQ(indexed_frame[i], sum / 8) << "lane " << lane << " pixel " << i;
+        }
+    }
+}
+
+TEST_F(QuantizerTest, VectorPathsMatchTheTablesOnRandomLayers) {
+    // Random clean layers (every lane value, sums up to 510) through a random inverse table: the
+    // quantizer and its portable path must map every pixel as the dither tables do.
+    uint32_t state = 2024;
+    auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+    std::vector<uint8_t> table(INVERSE_TABLE_BYTES);
+    for (uint8_t &v : table) v = static_cast<uint8_t>(next() >> 24);
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < SCREEN_PIXELS; ++i) {
+            layer_a[i] = next() & LANE_VALUE_MASK;
+            // Half the pixels of the second round saturate: both layers near white.
+            layer_b[i] = round == 1 && (i & 1) ? pack_lanes(255, 250, 249) : next() & LANE_VALUE_MASK;
+        }
+        std::vector<uint8_t> want(SCREEN_PIXELS);
+        quantize_frame_reference(table.data());
+        std::memcpy(want.data(), indexed_frame, SCREEN_PIXELS);
+        void (*const paths[])(const uint8_t *) = {quantize_frame, quantize_frame_portable};
+        for (auto path : paths) {
+            std::memset(indexed_frame, 0, SCREEN_PIXELS);
+            path(table.data());
+            for (int i = 0; i < SCREEN_PIXELS; ++i)
+                ASSERT_EQ(indexed_frame[i], want[i]) << "round " << round << " pixel " << i;
         }
     }
 }
