@@ -567,7 +567,7 @@ extern const Effect dice_effect = {EffectKind::DICE,
                                    dice_precalc,
                                    [](double t, PackedPixel *dst, const RenderSettings &s) {
                                        dice_render(t, s.detail);
-                                       std::memcpy(dst, dice_frame, sizeof(LayerBuffer));
+                                       copy_pixels(dst, dice_frame, SCREEN_PIXELS);
                                    },
                                    {},
                                    nullptr};

@@ -1,7 +1,6 @@
 // IFS: a rotating 3-D point cloud from the chaos game of four slowly morphing affine maps.
 #include "effects/ifs_internal.h"
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -126,7 +125,7 @@ void ifs_render(double t, PackedPixel *dst) {
         }
     }
 
-    std::memset(dst, 0, sizeof(LayerBuffer));
+    clear_pixels(dst, SCREEN_PIXELS);
 
     double x = 0.0, y = 0.0, z = 0.0;
     uint32_t s = 0;

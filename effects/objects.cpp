@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <initializer_list>
 #include <utility>
 
@@ -138,7 +137,7 @@ void objects_render(double t, PackedPixel *dst) {
     double cx = std::sin(0.43 * t) * 320 * 0.22 + 160;
     double cy = std::sin(0.31 * t + 1) * 200 * 0.18 + 100;
 
-    std::memcpy(dst, objects_background, sizeof(LayerBuffer));
+    copy_pixels(dst, objects_background, SCREEN_PIXELS);
     objects_reset_depth();
 
     if (!objects_tables_built) objects_build_tables();

@@ -203,10 +203,9 @@ void voxel_render(double t, PackedPixel *dst) {
                           static_cast<uint32_t>(du), static_cast<uint32_t>(dv));
     }
     // The cast rows cover screen rows VOXEL_SCREEN_TOP.. in full; above and below is black.
-    std::memset(dst, 0, VOXEL_SCREEN_TOP * SCREEN_WIDTH * sizeof(PackedPixel));
+    clear_pixels(dst, VOXEL_SCREEN_TOP * SCREEN_WIDTH);
     constexpr int32_t BOTTOM = VOXEL_SCREEN_TOP + VOXEL_VIEW_ROWS;
-    std::memset(dst + BOTTOM * SCREEN_WIDTH, 0,
-                (SCREEN_HEIGHT - BOTTOM) * SCREEN_WIDTH * sizeof(PackedPixel));
+    clear_pixels(dst + BOTTOM * SCREEN_WIDTH, (SCREEN_HEIGHT - BOTTOM) * SCREEN_WIDTH);
     for (int32_t i = 0; i < VOXEL_VIEW_ROWS; ++i) {
         const uint8_t *src = voxel_columns[VOXEL_VIEW_TOP + i];
         PackedPixel *row = dst + (VOXEL_SCREEN_TOP + i) * SCREEN_WIDTH;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <type_traits>
 
 int32_t falloff_table[257];
@@ -150,4 +151,38 @@ void add_glow(PackedPixel *dst, double cx, double cy, double radius, double red,
               double intensity) {
     add_glow_clipped(dst, SCREEN_WIDTH, SCREEN_WIDTH, SCREEN_HEIGHT, cx, cy, radius, red, green, blue,
                      intensity);
+}
+
+namespace {
+
+typedef uint32_t PixelWords __attribute__((vector_size(16)));
+
+} // namespace
+
+void copy_pixels(PackedPixel *dst, const PackedPixel *src, int32_t count) {
+    int32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        PixelWords w0, w1, w2, w3;
+        std::memcpy(&w0, src + i, sizeof w0);
+        std::memcpy(&w1, src + i + 4, sizeof w1);
+        std::memcpy(&w2, src + i + 8, sizeof w2);
+        std::memcpy(&w3, src + i + 12, sizeof w3);
+        std::memcpy(dst + i, &w0, sizeof w0);
+        std::memcpy(dst + i + 4, &w1, sizeof w1);
+        std::memcpy(dst + i + 8, &w2, sizeof w2);
+        std::memcpy(dst + i + 12, &w3, sizeof w3);
+    }
+    for (; i < count; ++i) dst[i] = src[i];
+}
+
+void clear_pixels(PackedPixel *dst, int32_t count) {
+    const PixelWords zero = {0, 0, 0, 0};
+    int32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        std::memcpy(dst + i, &zero, sizeof zero);
+        std::memcpy(dst + i + 4, &zero, sizeof zero);
+        std::memcpy(dst + i + 8, &zero, sizeof zero);
+        std::memcpy(dst + i + 12, &zero, sizeof zero);
+    }
+    for (; i < count; ++i) dst[i] = 0;
 }

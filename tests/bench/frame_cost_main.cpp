@@ -2,11 +2,13 @@
 // 120 frames at 1/60 s steps from each window's start, the stateful effects brought to it first.
 // Prints the windows' labels and, per window, a hash of every picture it made, so that a change
 // that should leave the pictures alone can be checked with the same run that measures it.
+// With a window number as argument only that window plays (for a profile of one window).
 #include "tests/bench/bench_show.h"
 #include "pipeline/timeline.h"
 #include "shell/tools.h"
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -24,11 +26,19 @@ uint64_t add_to_hash(uint64_t h) {
 
 } // namespace
 
-int main() {
+int main(int argc, char **argv) {
+    int first = 0, last = BENCH_WINDOWS - 1;
+    if (argc > 1) {
+        first = last = std::atoi(argv[1]);
+        if (first < 0 || first >= BENCH_WINDOWS) {
+            std::fprintf(stderr, "window must be 0..%d\n", BENCH_WINDOWS - 1);
+            return 1;
+        }
+    }
     prepare_show_once();
     const RenderSettings settings{};
     std::printf("frames per window: %d\n", WINDOW_FRAMES);
-    for (int w = 0; w < BENCH_WINDOWS; ++w) {
+    for (int w = first; w <= last; ++w) {
         const double start = BENCH_TIMES[w];
         reset_effects_for_lap();
         bring_effects_to(start, settings);
