@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 
@@ -93,7 +94,16 @@ void objects_draw_if_front(PackedPixel *dst, int32_t p, int32_t q, int32_t r) {
 } // namespace
 
 void objects_reset_depth() {
-    for (int32_t &z : objects_zbuffer) z = OBJECTS_FARTHEST;
+    // Four vector stores a step, where the plain loop takes one.
+    typedef int32_t DepthWords __attribute__((vector_size(16)));
+    const DepthWords farthest = {OBJECTS_FARTHEST, OBJECTS_FARTHEST, OBJECTS_FARTHEST, OBJECTS_FARTHEST};
+    static_assert(SCREEN_PIXELS % 16 == 0);
+    for (int32_t i = 0; i < SCREEN_PIXELS; i += 16) {
+        std::memcpy(objects_zbuffer + i, &farthest, sizeof farthest);
+        std::memcpy(objects_zbuffer + i + 4, &farthest, sizeof farthest);
+        std::memcpy(objects_zbuffer + i + 8, &farthest, sizeof farthest);
+        std::memcpy(objects_zbuffer + i + 12, &farthest, sizeof farthest);
+    }
 }
 
 PackedPixel objects_envmap_entry(int32_t row, int32_t column) {
