@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -291,20 +292,36 @@ void objects_draw_triangle(PackedPixel *dst, const ObjectsScreenVertex &a, const
 
         PackedPixel *row = dst + y * SCREEN_WIDTH;
         int32_t *depth_row = objects_zbuffer + y * SCREEN_WIDTH;
-        for (int32_t x = x_first; x <= x_last; ++x) {
-            int32_t depth = static_cast<int32_t>(z);
-            if (depth < depth_row[x]) {
-                depth_row[x] = depth;
-                int32_t column = static_cast<int32_t>(u) >> 16;
-                int32_t map_row = static_cast<int32_t>(v) >> 16;
-                column = column < 0 ? 0 : column > 127 ? 127 : column;
-                map_row = map_row < 0 ? 0 : map_row > 127 ? 127 : map_row;
-                row[x] = objects_envmap[map_row * OBJECTS_MAP_SIZE + column];
+        auto span = [&](auto clamped) {
+            for (int32_t x = x_first; x <= x_last; ++x) {
+                int32_t depth = static_cast<int32_t>(z);
+                if (depth < depth_row[x]) {
+                    depth_row[x] = depth;
+                    int32_t column = static_cast<int32_t>(u) >> 16;
+                    int32_t map_row = static_cast<int32_t>(v) >> 16;
+                    if constexpr (decltype(clamped)::value) {
+                        column = column < 0 ? 0 : column > 127 ? 127 : column;
+                        map_row = map_row < 0 ? 0 : map_row > 127 ? 127 : map_row;
+                    }
+                    row[x] = objects_envmap[map_row * OBJECTS_MAP_SIZE + column];
+                }
+                z += static_cast<uint32_t>(depth_step);
+                u += static_cast<uint32_t>(u_step);
+                v += static_cast<uint32_t>(v_step);
             }
-            z += static_cast<uint32_t>(depth_step);
-            u += static_cast<uint32_t>(u_step);
-            v += static_cast<uint32_t>(v_step);
-        }
+        };
+        // When the map coordinates start and end the span inside the map, without a wrap of their
+        // words in between, they stay inside all along (they change linearly) and need no clamp.
+        const int64_t last = x_last - x_first;
+        auto stays_inside = [last](uint32_t start, int32_t step) {
+            const int64_t first = static_cast<int32_t>(start), end = first + last * step;
+            constexpr int64_t MAP_END = int64_t{OBJECTS_MAP_SIZE} << 16;
+            return first >= 0 && first < MAP_END && end >= 0 && end < MAP_END;
+        };
+        if (stays_inside(u, u_step) && stays_inside(v, v_step))
+            span(std::false_type{});
+        else
+            span(std::true_type{});
     }
 }
 
