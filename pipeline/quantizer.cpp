@@ -72,7 +72,7 @@ typedef uint8_t Bytes __attribute__((vector_size(16)));
 // The vector code names a word's low half element 0 and a half's low byte element 0.
 static_assert(std::endian::native == std::endian::little);
 
-// A copy of the inverse table with bytes to spare after it: a lookup reads two bytes straight into
+// A copy of an inverse table with bytes to spare after it: a lookup reads two bytes straight into
 // a vector half, and the last entry's pair reaches one byte past the table.
 alignas(16) uint8_t padded_table[INVERSE_TABLE_BYTES + 16];
 
@@ -98,8 +98,9 @@ struct PortableSteps {
         return __builtin_shufflevector(reinterpret_cast<Halves>(a), reinterpret_cast<Halves>(b), 0, 2, 4, 6,
                                        8, 10, 12, 14);
     }
-    // The two bytes at table + colour for each colour, in order.
-    static Halves look_up(const uint8_t *table, Halves c) {
+    // The two bytes at table + colour for each colour, in order (spare is for targets that build
+    // the result in place).
+    static Halves look_up(const uint8_t *table, Halves c, Halves) {
         return Halves{read_pair(table, c[0]), read_pair(table, c[1]), read_pair(table, c[2]),
                       read_pair(table, c[3]), read_pair(table, c[4]), read_pair(table, c[5]),
                       read_pair(table, c[6]), read_pair(table, c[7])};
@@ -127,10 +128,11 @@ struct Sse2Steps {
         return reinterpret_cast<Halves>(
             _mm_packs_epi32(reinterpret_cast<__m128i>(a), reinterpret_cast<__m128i>(b)));
     }
-    // Each pair read straight into the half its colour came from.
-    static Halves look_up(const uint8_t *table, Halves c) {
+    // Each pair read straight into a half of spare, a vector whose content no longer matters: all
+    // of it is replaced (and the colours stay where they are for the reads).
+    static Halves look_up(const uint8_t *table, Halves c, Halves spare) {
         const __m128i colors = reinterpret_cast<__m128i>(c);
-        __m128i v = colors;
+        __m128i v = reinterpret_cast<__m128i>(spare);
         v = _mm_insert_epi16(v, read_pair(table, _mm_extract_epi16(colors, 0)), 0);
         v = _mm_insert_epi16(v, read_pair(table, _mm_extract_epi16(colors, 1)), 1);
         v = _mm_insert_epi16(v, read_pair(table, _mm_extract_epi16(colors, 2)), 2);
@@ -155,8 +157,13 @@ using NativeSteps = PortableSteps;
 // The dithered 15-bit colours of eight pixels; dither holds an even and an odd column's offset in
 // every lane. A lane's level is min((sum + offset) >> 3, 31), which is the tables'
 // min((min(sum, 255) + offset) >> 3, 31).
+// The colours of eight pixels, and a spare vector whose content no longer matters.
+struct DitheredEight {
+    Halves colors, spare;
+};
+
 template <typename Steps>
-inline Halves dither_eight(const PackedPixel *a, const PackedPixel *b, Words dither) {
+inline DitheredEight dither_eight(const PackedPixel *a, const PackedPixel *b, Words dither) {
     Words a0, a1, b0, b1;
     std::memcpy(&a0, __builtin_assume_aligned(a, 16), sizeof a0);
     std::memcpy(&a1, __builtin_assume_aligned(a + 4, 16), sizeof a1);
@@ -177,7 +184,7 @@ inline Halves dither_eight(const PackedPixel *a, const PackedPixel *b, Words dit
     const Halves green = reinterpret_cast<Halves>(Steps::min_halves(
         reinterpret_cast<SignedHalves>(Steps::low_halves((s0 >> 8) & 0xFE0u, (s1 >> 8) & 0xFE0u)),
         green_limit));
-    return Steps::low_halves(rb0, rb1) | green;
+    return {Steps::low_halves(rb0, rb1) | green, reinterpret_cast<Halves>(a0)};
 }
 
 // Walks the layers' sum sixteen pixels at a time and hands the colours of the group's two halves
@@ -198,9 +205,14 @@ template <typename Steps, typename Out, typename Put> inline void dither_layers(
     }
 }
 
-template <typename Steps> void quantize_with(const uint8_t *inverse_table) {
-    // Copied in vector words: a library copy of this size may move byte by byte. 32 KB each frame
-    // is cheap next to the 64,000 byte stores that reading pairs into vectors saves.
+// Where the lookups may read pairs straight from inverse_table: inside the loaded palettes every
+// scene table but the last has the next one after it. Other tables are copied with a spare byte.
+const uint8_t *pair_readable_table(const uint8_t *inverse_table) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(inverse_table);
+    const uintptr_t first = reinterpret_cast<uintptr_t>(inverse_tables);
+    if (inverse_tables != nullptr && at >= first && at - first < 18u * INVERSE_TABLE_BYTES)
+        return inverse_table;
+    // Copied in vector words: a library copy of this size may move byte by byte.
     for (int i = 0; i < INVERSE_TABLE_BYTES; i += 64) {
         Words w0, w1, w2, w3;
         std::memcpy(&w0, inverse_table + i, sizeof w0);
@@ -212,11 +224,17 @@ template <typename Steps> void quantize_with(const uint8_t *inverse_table) {
         std::memcpy(padded_table + i + 32, &w2, sizeof w2);
         std::memcpy(padded_table + i + 48, &w3, sizeof w3);
     }
-    const uint8_t *table = padded_table;
-    dither_layers<Steps>(indexed_frame, [table](uint8_t *out, Halves first, Halves second) {
-        const Bytes entries = Steps::low_bytes(Steps::look_up(table, first), Steps::look_up(table, second));
-        std::memcpy(out, &entries, sizeof entries);
-    });
+    return padded_table;
+}
+
+template <typename Steps> void quantize_with(const uint8_t *inverse_table) {
+    const uint8_t *table = pair_readable_table(inverse_table);
+    dither_layers<Steps>(
+        indexed_frame, [table](uint8_t *out, const DitheredEight &first, const DitheredEight &second) {
+            const Bytes entries = Steps::low_bytes(Steps::look_up(table, first.colors, first.spare),
+                                                   Steps::look_up(table, second.colors, second.spare));
+            std::memcpy(out, &entries, sizeof entries);
+        });
 }
 
 } // namespace
@@ -249,8 +267,9 @@ void quantize_frame_reference(const uint8_t *inverse_table) {
 }
 
 void dither_frame_colors(uint16_t *colors) {
-    dither_layers<NativeSteps>(colors, [](uint16_t *out, Halves first, Halves second) {
-        std::memcpy(out, &first, sizeof first);
-        std::memcpy(out + 8, &second, sizeof second);
-    });
+    dither_layers<NativeSteps>(colors,
+                               [](uint16_t *out, const DitheredEight &first, const DitheredEight &second) {
+                                   std::memcpy(out, &first.colors, sizeof first.colors);
+                                   std::memcpy(out + 8, &second.colors, sizeof second.colors);
+                               });
 }

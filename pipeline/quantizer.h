@@ -12,7 +12,8 @@ static_assert(PAL_CHUNK_BYTES == 637184);
 extern uint8_t indexed_frame[SCREEN_PIXELS];
 
 // The loaded "pal" chunk: palette s at scene_palettes + s * 768, inverse table s at
-// inverse_tables + s * 32768. Set by load_scene_palettes (tests may point them elsewhere).
+// inverse_tables + s * 32768, all 19 tables one after the other. Set by load_scene_palettes (tests
+// may point them elsewhere, at 19 tables in a row).
 extern const uint8_t *scene_palettes;
 extern const uint8_t *inverse_tables;
 

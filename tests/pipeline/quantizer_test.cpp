@@ -116,4 +116,29 @@ TEST_F(QuantizerTest, VectorPathsMatchTheTablesOnRandomLayers) {
     }
 }
 
+TEST_F(QuantizerTest, SceneTablesMapAsTheirOwnCopiesDo) {
+    // The scene tables lie one after the other; the last entry of each, white, must come from
+    // its own table, the last table's included.
+    uint32_t state = 77;
+    auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+    std::vector<uint8_t> tables(SCENE_COUNT * INVERSE_TABLE_BYTES);
+    for (uint8_t &v : tables) v = static_cast<uint8_t>(next() >> 24);
+    for (int i = 0; i < SCREEN_PIXELS; ++i) {
+        layer_a[i] = i % 5 == 0 ? pack_lanes(255, 255, 255) : next() & LANE_VALUE_MASK;
+        layer_b[i] = next() & LANE_VALUE_MASK;
+    }
+    const uint8_t *const loaded = inverse_tables;
+    inverse_tables = tables.data();
+    for (int s : {0, 17, 18}) {
+        const uint8_t *table = tables.data() + s * INVERSE_TABLE_BYTES;
+        std::vector<uint8_t> own(table, table + INVERSE_TABLE_BYTES);
+        quantize_frame_reference(own.data());
+        const std::vector<uint8_t> want(indexed_frame, indexed_frame + SCREEN_PIXELS);
+        quantize_frame(table);
+        for (int i = 0; i < SCREEN_PIXELS; ++i)
+            ASSERT_EQ(indexed_frame[i], want[i]) << "table " << s << " pixel " << i;
+    }
+    inverse_tables = loaded;
+}
+
 } // namespace
