@@ -19,6 +19,9 @@ constexpr double HALF_PI = 1.5707963267948966;
 constexpr double GLOW_DISTANCE_SCALE = 53.333333333333336;
 constexpr int32_t GLOW_CUTOFF = 256;
 
+// Four pixels side by side (a compiler vector: plain lanes on any target).
+typedef uint32_t PixelWords __attribute__((vector_size(16)));
+
 // The colour a glow adds at each falloff index d: lane values min(255, (k * falloff[d]) >> 12) in
 // 32-bit unsigned arithmetic (a negative, wrapped colour saturates at 255 as well). The effects
 // draw the same few colours over and over (a trail's lights, a ring's glows, the same lights on
@@ -146,33 +149,30 @@ void add_glow_clipped(PackedPixel *dst, int32_t stride, int32_t clip_width, int3
         kd > 0 && far_dx8 <= 46340 && far_dy8 <= 46340 &&
         ((far_dx8 * far_dx8 >> 8) + (far_dy8 * far_dy8 >> 8)) * int64_t{kd} < (int64_t{1} << 31);
     const int64_t limit = (int64_t{GLOW_CUTOFF + 1} * 65536 - 1) / (kd > 0 ? int64_t{kd} : 1);
-    auto draw = [&]() {
-        for (int32_t y = y0; y <= y1; ++y) {
-            const uint32_t dy8 = static_cast<uint32_t>(y) * 256u - static_cast<uint32_t>(cy8);
-            const int32_t dy2 = static_cast<int32_t>(dy8 * dy8) >> 8;
-            PackedPixel *row = dst + static_cast<intptr_t>(y) * stride;
-            int32_t first = x0, last = x1;
-            if (no_wrap) {
-                if (dy2 > limit) continue;
-                // The columns where dx8 * dx8 >> 8 <= limit - dy2, that is |dx8| <= reach.
-                const int64_t bound = (limit - dy2 + 1) * 256; // dx8 * dx8 must stay below it
-                int64_t reach = static_cast<int64_t>(std::sqrt(static_cast<double>(bound)));
-                while (reach * reach >= bound) --reach;
-                while ((reach + 1) * (reach + 1) < bound) ++reach;
-                // 256 * x within cx8 +- reach; the shifts floor.
-                const int64_t from = -((reach - cx8) >> 8), to = (cx8 + reach) >> 8;
-                if (from > first) first = static_cast<int32_t>(from);
-                if (to < last) last = static_cast<int32_t>(to);
-            }
-            uint32_t dx8 = static_cast<uint32_t>(dx8_start) + static_cast<uint32_t>(first - x0) * 256u;
-            for (int32_t x = first; x <= last; ++x, dx8 += 256u) {
-                const int32_t dx2 = static_cast<int32_t>(dx8 * dx8) >> 8;
-                const uint32_t sum = static_cast<uint32_t>(dx2) + static_cast<uint32_t>(dy2);
-                add_pixel(row + x, static_cast<int32_t>(sum * kd) >> 16);
-            }
+    for (int32_t y = y0; y <= y1; ++y) {
+        const uint32_t dy8 = static_cast<uint32_t>(y) * 256u - static_cast<uint32_t>(cy8);
+        const int32_t dy2 = static_cast<int32_t>(dy8 * dy8) >> 8;
+        PackedPixel *row = dst + static_cast<intptr_t>(y) * stride;
+        int32_t first = x0, last = x1;
+        if (no_wrap) {
+            if (dy2 > limit) continue;
+            // The columns where dx8 * dx8 >> 8 <= limit - dy2, that is |dx8| <= reach.
+            const int64_t bound = (limit - dy2 + 1) * 256; // dx8 * dx8 must stay below it
+            int64_t reach = static_cast<int64_t>(std::sqrt(static_cast<double>(bound)));
+            while (reach * reach >= bound) --reach;
+            while ((reach + 1) * (reach + 1) < bound) ++reach;
+            // 256 * x within cx8 +- reach; the shifts floor.
+            const int64_t from = -((reach - cx8) >> 8), to = (cx8 + reach) >> 8;
+            if (from > first) first = static_cast<int32_t>(from);
+            if (to < last) last = static_cast<int32_t>(to);
         }
-    };
-    draw();
+        uint32_t dx8 = static_cast<uint32_t>(dx8_start) + static_cast<uint32_t>(first - x0) * 256u;
+        for (int32_t x = first; x <= last; ++x, dx8 += 256u) {
+            const int32_t dx2 = static_cast<int32_t>(dx8 * dx8) >> 8;
+            const uint32_t sum = static_cast<uint32_t>(dx2) + static_cast<uint32_t>(dy2);
+            add_pixel(row + x, static_cast<int32_t>(sum * kd) >> 16);
+        }
+    }
 }
 
 void add_glow(PackedPixel *dst, double cx, double cy, double radius, double red, double green, double blue,
@@ -180,12 +180,6 @@ void add_glow(PackedPixel *dst, double cx, double cy, double radius, double red,
     add_glow_clipped(dst, SCREEN_WIDTH, SCREEN_WIDTH, SCREEN_HEIGHT, cx, cy, radius, red, green, blue,
                      intensity);
 }
-
-namespace {
-
-typedef uint32_t PixelWords __attribute__((vector_size(16)));
-
-} // namespace
 
 void copy_pixels(PackedPixel *dst, const PackedPixel *src, int32_t count) {
     int32_t i = 0;
