@@ -9,7 +9,7 @@ FUZZ_CPU ?=
 FUZZ_TARGETS ?=
 WEB_PORT ?= 8000
 
-.PHONY: all deps configure run test test-asan test-tsan test-web web serve-web windows test-windows dist bench bench-web fuzz soak clean
+.PHONY: all deps configure run test test-asan test-tsan test-web web serve-web windows test-windows dist bench bench-web frame-cost fuzz soak clean
 
 all: configure
 	cmake --build --preset $(PRESET)
@@ -106,6 +106,10 @@ BENCH_ROUNDS ?= 2
 bench-web: web
 	cd tests/web && { test -d node_modules || npm ci --no-audit --no-fund; } && \
 	  node bench_ratio.js ../../build-web ../../$(BUILD)/skaldo $(BENCH_ROUNDS)
+
+# Instructions per frame of the benchmark windows, counted by callgrind (scripts/frame-cost).
+frame-cost: all
+	scripts/frame-cost $(BUILD)
 
 # Every fuzz target (or FUZZ_TARGETS) for FUZZ_SECONDS each (clang's libFuzzer under ASan and UBSan).
 fuzz: deps

@@ -210,21 +210,51 @@ inline uint32_t dice_floor_index(uint32_t tc) {
     return ((tc >> 22) << 10) | ((tc >> 6) & (DICE_FLOOR_SIZE - 1));
 }
 
-// One span of the floor: `width` pixels per step (1 full detail, 2 reduced), `checked` when this
+// One span of the floor at reduced detail: each step writes two pixels. `checked` when this
 // frame's shadow reaches into the span.
-template <int32_t width, bool checked>
-void dice_floor_span(PackedPixel *out, const uint8_t *mask, uint32_t tc, uint32_t lt, uint32_t dtc,
-                     uint32_t dlt) {
+template <bool checked>
+void dice_floor_span_halved(PackedPixel *out, const uint8_t *mask, uint32_t tc, uint32_t lt, uint32_t dtc,
+                            uint32_t dlt) {
     const uint8_t stamp = dice_shadow_stamp;
-    for (int32_t i = 0; i < DICE_SPAN; i += width) {
+    for (int32_t i = 0; i < DICE_SPAN; i += 2) {
         const uint32_t texel = dice_floor_texture[dice_floor_index(tc)];
         uint32_t shade = lt;
         if (checked && mask[i] == stamp) shade = lt >> 16;
         const PackedPixel c = dice_floor_colours[((shade >> 8) & (DICE_LEVELS - 1)) * DICE_TEXELS + texel];
         out[i] = c;
-        if (width == 2) out[i + 1] = c;
+        out[i + 1] = c;
         tc += dtc;
         lt += dlt;
+    }
+}
+
+// Four texture or light words side by side (a compiler vector: plain lanes on any target).
+typedef uint32_t DiceWords __attribute__((vector_size(16)));
+
+// One span of the floor at full detail, `checked` as above, in two passes: the words of all 32 steps, their
+// texture indices and colour rows in vector lanes four steps at a time (the same 32-bit wrap-around sums as
+// one at a time), then the texel and colour reads one by one.
+template <bool checked>
+void dice_floor_span_full(PackedPixel *out, const uint8_t *mask, uint32_t tc, uint32_t lt, uint32_t dtc,
+                          uint32_t dlt) {
+    alignas(16) uint32_t index[DICE_SPAN], lit_row[DICE_SPAN], shadow_row[DICE_SPAN];
+    DiceWords t = tc + DiceWords{0, dtc, 2 * dtc, 3 * dtc};
+    DiceWords l = lt + DiceWords{0, dlt, 2 * dlt, 3 * dlt};
+    for (int32_t i = 0; i < DICE_SPAN; i += 4, t += 4 * dtc, l += 4 * dlt) {
+        const DiceWords at = ((t >> 22) << 10) | ((t >> 6) & (DICE_FLOOR_SIZE - 1));
+        const DiceWords lit = ((l >> 8) & (DICE_LEVELS - 1)) * DICE_TEXELS;
+        std::memcpy(index + i, &at, sizeof at);
+        std::memcpy(lit_row + i, &lit, sizeof lit);
+        if constexpr (checked) {
+            const DiceWords shadow = ((l >> 24) & (DICE_LEVELS - 1)) * DICE_TEXELS;
+            std::memcpy(shadow_row + i, &shadow, sizeof shadow);
+        }
+    }
+    const uint8_t stamp = dice_shadow_stamp;
+    for (int32_t i = 0; i < DICE_SPAN; ++i) {
+        uint32_t row = lit_row[i];
+        if (checked && mask[i] == stamp) row = shadow_row[i];
+        out[i] = dice_floor_colours[row + dice_floor_texture[index[i]]];
     }
 }
 
@@ -263,14 +293,14 @@ void dice_draw_floor(const DiceCamera &cam, int32_t detail) {
             const bool shadowed = first <= x0 + DICE_SPAN - 1 && last >= x0;
             if (detail == 0) {
                 if (shadowed)
-                    dice_floor_span<1, true>(row + x0, mask + x0, tc[s], lt[s], dtc, dlt);
+                    dice_floor_span_full<true>(row + x0, mask + x0, tc[s], lt[s], dtc, dlt);
                 else
-                    dice_floor_span<1, false>(row + x0, mask + x0, tc[s], lt[s], dtc, dlt);
+                    dice_floor_span_full<false>(row + x0, mask + x0, tc[s], lt[s], dtc, dlt);
             } else {
                 if (shadowed)
-                    dice_floor_span<2, true>(row + x0, mask + x0, tc[s], lt[s], dtc, dlt);
+                    dice_floor_span_halved<true>(row + x0, mask + x0, tc[s], lt[s], dtc, dlt);
                 else
-                    dice_floor_span<2, false>(row + x0, mask + x0, tc[s], lt[s], dtc, dlt);
+                    dice_floor_span_halved<false>(row + x0, mask + x0, tc[s], lt[s], dtc, dlt);
             }
         }
     }
@@ -598,7 +628,7 @@ extern const Effect dice_effect = {EffectKind::DICE,
                                    dice_precalc,
                                    [](double t, PackedPixel *dst, const RenderSettings &s) {
                                        dice_render(t, s.detail);
-                                       std::memcpy(dst, dice_frame, sizeof(LayerBuffer));
+                                       copy_pixels(dst, dice_frame, SCREEN_PIXELS);
                                    },
                                    {},
                                    nullptr};

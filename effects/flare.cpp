@@ -81,6 +81,36 @@ void flare_precalc() {
         flare_background_ramp[m] = pack_lanes(120 * m / 256, 40 * m / 256, 150 * m / 256);
 }
 
+namespace {
+
+// A distance from the flare's centre in whole pixels beyond which every pixel has no ring colour
+// and a level of at most FLARE_PLAIN_LEVEL whatever the streaks' turn: the radius map grows with
+// the distance, so pixels outside the square of that half-width lie past the last radius that
+// breaks either. Read from the tables, which are fixed once precalculation has built them.
+int32_t flare_find_plain_distance() {
+    int32_t last = 0;
+    const int32_t strongest_streak = *std::max_element(flare_streaks, flare_streaks + FLARE_ANGLES);
+    for (int32_t r = 0; r < FLARE_RADII; ++r) {
+        const int32_t level = flare_core[r] + ((strongest_streak * flare_halo[r]) >> 8);
+        if (flare_ring[r] != 0 || level > static_cast<int32_t>(FLARE_PLAIN_LEVEL)) last = r;
+    }
+    // The radius of the nearest pixel outside the square, at distance d + 1 or more, as the map
+    // rounds it.
+    int32_t d = 0;
+    while (d < FLARE_MAP_COLUMNS &&
+           std::min(round_to_int(((d + 1) / 200.0 + 0.0001) * 1024.0), FLARE_RADII - 1) <= last)
+        ++d;
+    return d;
+}
+
+// The distance above, found on the first frame (the render needs the tables built).
+int32_t flare_plain_distance() {
+    static const int32_t distance = flare_find_plain_distance();
+    return distance;
+}
+
+} // namespace
+
 void flare_centre(double t, double *x, double *y) {
     *x = 320.0 * (0.5 + 0.38 * std::sin(0.37 * t));
     *y = 200.0 * (0.42 + 0.3 * std::sin(0.23 * t + 1.0));
@@ -117,20 +147,37 @@ void flare_render(double t, PackedPixel *dst) {
         const double v = x < bx ? 0.75 + 0.25 * x / bx : 0.6 + 0.3 * (1.0 - (x - bx) / (320.0 - bx));
         column_factor[x] = round_to_int(256.0 * v);
     }
+    // Beyond `plain` pixels from the flare's centre no ring shows and no lane can pass 255, so
+    // most of a row takes the lean pixel; a window round the centre takes the full one.
+    const int32_t plain = flare_plain_distance();
     for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
         const int32_t row_factor = round_to_int(256.0 * (1.0 - std::abs(y - 80) / 200.0));
         const int32_t map_row = y + FLARE_MAP_CENTRE_ROW - vy, map_column = FLARE_MAP_CENTRE_COLUMN - hx;
         const uint16_t *radii = flare_radius_map[map_row] + map_column;
         const uint16_t *angles = flare_angle_map[map_row] + map_column;
         PackedPixel *out = dst + y * SCREEN_WIDTH;
-        for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
-            const uint32_t rad = radii[x];
+        auto level_at = [&](int32_t x, uint32_t rad) {
             // At most 704 + 229 = 933 with these profiles, so the cap at 1023 never bites; the mask
             // only keeps the read inside the ramp.
-            const uint32_t level =
-                (flare_core[rad] + ((flare_turned_streaks[angles[x]] * flare_halo[rad]) >> 8)) &
-                (FLARE_LEVELS - 1);
-            const PackedPixel background = flare_background_ramp[(column_factor[x] * row_factor) >> 8];
+            return (flare_core[rad] + ((flare_turned_streaks[angles[x]] * flare_halo[rad]) >> 8)) &
+                   (FLARE_LEVELS - 1);
+        };
+        auto background_at = [&](int32_t x) {
+            return flare_background_ramp[(column_factor[x] * row_factor) >> 8];
+        };
+        auto lean = [&](int32_t from, int32_t to) {
+            for (int32_t x = from; x < to; ++x)
+                out[x] = background_at(x) + flare_glow_ramp[level_at(x, radii[x])];
+        };
+        int32_t from = hx - plain, to = hx + plain + 1;
+        if (y < vy - plain || y > vy + plain) from = to = SCREEN_WIDTH;
+        from = std::clamp(from, 0, SCREEN_WIDTH);
+        to = std::clamp(to, from, SCREEN_WIDTH);
+        lean(0, from);
+        for (int32_t x = from; x < to; ++x) {
+            const uint32_t rad = radii[x];
+            const uint32_t level = level_at(x, rad);
+            const PackedPixel background = background_at(x);
             const PackedPixel glow = flare_glow_ramp[level];
             // Up to FLARE_PLAIN_LEVEL no lane of the background (at most 120, 40, 150) plus the glow
             // passes 255, and a plain add is the saturating add; that holds for most of the screen.
@@ -140,6 +187,7 @@ void flare_render(double t, PackedPixel *dst) {
             if (ring != 0) p = saturating_add(p, ring);
             out[x] = p;
         }
+        lean(to, SCREEN_WIDTH);
     }
     flare_draw_ghosts(dst, fx, fy);
 }

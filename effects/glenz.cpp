@@ -289,6 +289,25 @@ int32_t glenz_edge_x(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t y) 
     return static_cast<int32_t>(x);
 }
 
+// Sixteen bytes side by side (a compiler vector: plain lanes on any target).
+typedef uint8_t GlenzBytes __attribute__((vector_size(16)));
+
+// row[x] ^= value for x = left .. right - 1, sixteen bytes at a time where the span allows.
+inline void glenz_xor_span(uint8_t *row, int32_t left, int32_t right, uint8_t value) {
+    int32_t x = left;
+    if (right - left >= 16) {
+        GlenzBytes splat;
+        std::memset(&splat, value, sizeof splat);
+        for (; x + 16 <= right; x += 16) {
+            GlenzBytes b;
+            std::memcpy(&b, row + x, sizeof b);
+            b ^= splat;
+            std::memcpy(row + x, &b, sizeof b);
+        }
+    }
+    for (; x < right; ++x) row[x] ^= value;
+}
+
 void glenz_xor_triangle(uint8_t *image, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2,
                         int32_t y2, uint8_t value) {
     if (value == 0) return;
@@ -308,14 +327,16 @@ void glenz_xor_triangle(uint8_t *image, int32_t x0, int32_t y0, int32_t x1, int3
                                         : glenz_edge_x(middle.x, middle.y, bottom.x, bottom.y, y);
         const int32_t left = glenz_max(glenz_min(xa, xb), 0);
         const int32_t right = glenz_min(glenz_max(xa, xb), SCREEN_WIDTH);
-        uint8_t *row = image + y * SCREEN_WIDTH;
-        for (int32_t x = left; x < right; ++x) row[x] ^= value;
+        glenz_xor_span(image + y * SCREEN_WIDTH, left, right, value);
     }
 }
 
 void glenz_render(double t, uint8_t *image, PackedPixel *palette) {
     const GlenzKey &key = glenz_script[glenz_record_index(t)];
-    std::memset(image, 0, SCREEN_PIXELS);
+    // Cleared in vector words: the library's fill of this size may go byte by byte.
+    static_assert(SCREEN_PIXELS % 16 == 0);
+    const GlenzBytes zero = {};
+    for (int32_t i = 0; i < SCREEN_PIXELS; i += 16) std::memcpy(image + i, &zero, sizeof zero);
     uint8_t work[256][3] = {};
     std::memcpy(work, glenz_base_palette, sizeof glenz_base_palette);
     if (key.scale_x > 4) glenz_draw_first(key, image, work);
@@ -329,8 +350,7 @@ extern const Effect glenz_effect = {EffectKind::GLENZ,
                                     glenz_precalc,
                                     [](double t, PackedPixel *dst, const RenderSettings &) {
                                         glenz_render(t, glenz_image, glenz_palette);
-                                        for (int32_t i = 0; i < SCREEN_PIXELS; ++i)
-                                            dst[i] = glenz_palette[glenz_image[i]];
+                                        gather_pixels(dst, glenz_palette, glenz_image, SCREEN_PIXELS);
                                     },
                                     {},
                                     nullptr};

@@ -1,5 +1,6 @@
 // IFS: a rotating 3-D point cloud from the chaos game of four slowly morphing affine maps.
 #include "effects/ifs_internal.h"
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -81,14 +82,93 @@ double ifs_phase_origin = 0.0;
 PackedPixel ifs_color_table[IFS_LEVELS][IFS_HUES];
 static_assert(sizeof ifs_palette == 768 && sizeof ifs_color_table == 512 * 4);
 
-// 8192 * coordinate rounded to a 32-bit fixed-point value, or false when the rounded value does
-// not fit: while the maps are still expanding (the first ~0.07 s) the orbit leaves any
-// representable range (up to infinities and NaN), and such points are dropped rather than
-// wrapped to a meaningless position.
-inline bool ifs_fixed(double scaled, int32_t *out) {
-    if (!(scaled >= -2147483648.5 && scaled < 2147483647.5)) return false;
-    *out = round_to_int(scaled);
-    return true;
+// The view rotation of a frame.
+struct IfsView {
+    double c1, s1, c2, s2;
+};
+
+// Compiler vectors (plain lanes on any target): two doubles side by side, their comparison masks,
+// two 32-bit integers, and four pixels.
+typedef double IfsPair __attribute__((vector_size(16)));
+typedef int64_t IfsMask __attribute__((vector_size(16)));
+typedef int32_t IfsInts __attribute__((vector_size(8)));
+typedef int32_t IfsWords __attribute__((vector_size(16)));
+typedef uint32_t IfsPixels __attribute__((vector_size(16)));
+// Points whose orbit runs ahead of their views: small enough to stay in the first-level cache.
+constexpr int32_t IFS_BLOCK = 400;
+static_assert(IFS_POINTS % IFS_BLOCK == 0 && IFS_BLOCK % 2 == 0);
+
+// round_to_int of both lanes: the low words of x + 1.5 * 2^52.
+inline IfsInts ifs_round(IfsPair x) {
+    const IfsWords bits = reinterpret_cast<IfsWords>(x + 6755399441055744.0);
+    return __builtin_shufflevector(bits, bits, 0, 2);
+}
+
+// Which map each top byte of the random state chooses, as the offset of its coefficients.
+constexpr std::array<uint8_t, 256> IFS_MAP_OFFSETS = [] {
+    std::array<uint8_t, 256> offsets{};
+    for (int32_t r = 0; r < 256; ++r) offsets[r] = r < 30 ? 0 : r < 150 ? 12 : r < 210 ? 24 : 36;
+    return offsets;
+}();
+
+// The depth level d = ((1648 - zc) * 16) / 3297 of each zc + 824 = zi clamped to 0..1648, times
+// the 32 hues of a level: the row of the colour table.
+constexpr std::array<uint16_t, 1649> IFS_LEVEL_ROWS = [] {
+    std::array<uint16_t, 1649> rows{};
+    for (int32_t z = 0; z <= 1648; ++z)
+        rows[z] = static_cast<uint16_t>(((1648 - (z - 824)) * 16) / 3297 * IFS_HUES);
+    return rows;
+}();
+
+// The 2x2 dot of colour at p with the saturating add, the four pixels in one vector.
+inline void ifs_add_dot(PackedPixel *p, PackedPixel colour) {
+    uint64_t top, bottom;
+    std::memcpy(&top, p, sizeof top);
+    std::memcpy(&bottom, p + SCREEN_WIDTH, sizeof bottom);
+    const IfsPixels sum =
+        reinterpret_cast<IfsPixels>(IfsMask{static_cast<int64_t>(top), static_cast<int64_t>(bottom)}) +
+        colour;
+    const IfsPixels carry = sum & LANE_CARRY_MASK;
+    const IfsMask out = reinterpret_cast<IfsMask>((sum | (carry - (carry >> 8))) & LANE_VALUE_MASK);
+    top = static_cast<uint64_t>(out[0]);
+    bottom = static_cast<uint64_t>(out[1]);
+    std::memcpy(p, &top, sizeof top);
+    std::memcpy(p + SCREEN_WIDTH, &bottom, sizeof bottom);
+}
+
+// Views two orbit points (x, y, z) with hues q0 and q1 and adds the dots of those on the layer:
+// the steps of one point at a time, in each lane.
+inline void ifs_draw_pair(PackedPixel *dst, const IfsView &view, IfsPair x, IfsPair y, IfsPair z, int32_t q0,
+                          int32_t q1) {
+    const double c1 = view.c1, s1 = view.s1, c2 = view.c2, s2 = view.s2;
+    const IfsPair X1 = x * c1 - y * s1;
+    const IfsPair Y1 = y * c1 + x * s1;
+    const IfsPair Z1 = z * c2 - X1 * s2;
+    const IfsPair X2 = X1 * c2 + z * s2;
+    const IfsPair Y2 = Y1 * c1 - Z1 * s1;
+    const IfsPair Z2 = Y1 * s1 + Z1 * c1;
+    const IfsPair fx = 8192.0 * X2, fy = 8192.0 * Y2, fz = 8192.0 * Z2;
+    // 8192 times a coordinate must round into 32 bits. While the maps still expand (the first
+    // ~0.07 s) the orbit leaves any representable range, up to infinities and NaN, which fails
+    // every test here: such points are dropped rather than wrapped to a meaningless position.
+    const IfsMask fits = (fx >= -2147483648.5) & (fx < 2147483647.5) & (fy >= -2147483648.5) &
+                         (fy < 2147483647.5) & (fz >= -2147483648.5) & (fz < 2147483647.5);
+    const IfsInts xi = ifs_round(fx), yi = ifs_round(fy), zi = ifs_round(fz);
+    // Behind the viewer when w <= 0; such lanes divide by nothing useful and are dropped.
+    const IfsPair w = __builtin_convertvector((zi >> 4) + 824, IfsPair);
+    const IfsPair sx = __builtin_convertvector(xi, IfsPair) * 6.104736328125 / w + 160 - 0.5;
+    const IfsPair sy = __builtin_convertvector(yi, IfsPair) * 5.0872802734375 / w + 100 - 0.5;
+    // Rounding is exact only below 2^31; anything that far right or down is off the layer.
+    const IfsMask drawn = fits & (w > 0.0) & (sx >= 0.0) & (sy >= 0.0) & (sx < 65536.0) & (sy < 65536.0);
+    const IfsInts px = ifs_round(sx - 0.5), py = ifs_round(sy - 0.5);
+    const int32_t hue[2] = {q0, q1};
+    for (int32_t lane = 0; lane < 2; ++lane) {
+        if (!drawn[lane] || px[lane] >= 319 || py[lane] >= 199) continue;
+        // zi - 824 clamped to -824..824, clamped first so that no value of zi can overflow.
+        const int32_t z_clamped = zi[lane] < 0 ? 0 : zi[lane] > 1648 ? 1648 : zi[lane];
+        ifs_add_dot(dst + py[lane] * SCREEN_WIDTH + px[lane],
+                    (&ifs_color_table[0][0])[IFS_LEVEL_ROWS[z_clamped] + hue[lane]]);
+    }
 }
 
 } // namespace
@@ -126,53 +206,39 @@ void ifs_render(double t, PackedPixel *dst) {
         }
     }
 
-    std::memset(dst, 0, sizeof(LayerBuffer));
+    clear_pixels(dst, SCREEN_PIXELS);
 
+    // The orbit is a chain, each point from the one before; the view of a point is not. So the
+    // orbit runs a block of points ahead, and the views are then taken two points at a time in
+    // vector lanes, with the same double operations in the same order as one at a time.
+    const IfsView view = {c1, s1, c2, s2};
     double x = 0.0, y = 0.0, z = 0.0;
     uint32_t s = 0;
-    for (int32_t n = 0; n < IFS_POINTS; ++n) {
-        s += 157u;
-        s = ((s << 11) | (s >> 21)) ^ 157u;
-        uint32_t r = s >> 24;
-        const double *m = r < 30 ? C : r < 150 ? C + 12 : r < 210 ? C + 24 : C + 36;
-        double nx = m[0] * x + m[1] * y + m[2] * z + m[3];
-        double ny = m[4] * x + m[5] * y + m[6] * z + m[7];
-        double nz = m[8] * x + m[9] * y + m[10] * z + m[11];
-        // round_to_int keeps the rounded value modulo 2^32 for any jump below 2^51, and only the
-        // low five bits are used; larger (or non-finite) jumps give some hue in 0..31.
-        int32_t q = round_to_int((nx - x) * (nx - x) + (ny - y) * (ny - y) + (nz - z) * (nz - z)) & 31;
-        x = nx;
-        y = ny;
-        z = nz;
-
-        double X1 = x * c1 - y * s1;
-        double Y1 = y * c1 + x * s1;
-        double Z1 = z * c2 - X1 * s2;
-        double X2 = X1 * c2 + z * s2;
-        double Y2 = Y1 * c1 - Z1 * s1;
-        double Z2 = Y1 * s1 + Z1 * c1;
-
-        int32_t xi, yi, zi;
-        if (!ifs_fixed(8192.0 * X2, &xi) || !ifs_fixed(8192.0 * Y2, &yi) || !ifs_fixed(8192.0 * Z2, &zi))
-            continue;
-        int32_t w = (zi >> 4) + 824;
-        if (w <= 0) continue;
-        // zi - 824 clamped to -824..824, clamped first so that no value of zi can overflow.
-        int32_t zc = (zi < 0 ? 0 : zi > 1648 ? 1648 : zi) - 824;
-        double sx = xi * 6.104736328125 / w + 160 - 0.5;
-        double sy = yi * 5.0872802734375 / w + 100 - 0.5;
-        if (sx < 0 || sy < 0) continue;
-        // Rounding is exact only below 2^31; anything that far right or down is off the layer.
-        if (sx >= 65536.0 || sy >= 65536.0) continue;
-        int32_t px = round_to_int(sx - 0.5), py = round_to_int(sy - 0.5);
-        if (px >= 319 || py >= 199) continue;
-        int32_t d = ((1648 - zc) * 16) / 3297;
-        PackedPixel colour = ifs_color_table[d][q];
-        PackedPixel *p = dst + py * SCREEN_WIDTH + px;
-        p[0] = saturating_add(p[0], colour);
-        p[1] = saturating_add(p[1], colour);
-        p[SCREEN_WIDTH] = saturating_add(p[SCREEN_WIDTH], colour);
-        p[SCREEN_WIDTH + 1] = saturating_add(p[SCREEN_WIDTH + 1], colour);
+    for (int32_t first = 0; first < IFS_POINTS; first += IFS_BLOCK) {
+        alignas(16) double bx[IFS_BLOCK], by[IFS_BLOCK], bz[IFS_BLOCK];
+        int32_t hue[IFS_BLOCK];
+        for (int32_t n = 0; n < IFS_BLOCK; ++n) {
+            s += 157u;
+            s = ((s << 11) | (s >> 21)) ^ 157u;
+            uint32_t r = s >> 24;
+            const double *m = C + IFS_MAP_OFFSETS[r];
+            double nx = m[0] * x + m[1] * y + m[2] * z + m[3];
+            double ny = m[4] * x + m[5] * y + m[6] * z + m[7];
+            double nz = m[8] * x + m[9] * y + m[10] * z + m[11];
+            // round_to_int keeps the rounded value modulo 2^32 for any jump below 2^51, and only
+            // the low five bits are used; larger (or non-finite) jumps give some hue in 0..31.
+            hue[n] = round_to_int((nx - x) * (nx - x) + (ny - y) * (ny - y) + (nz - z) * (nz - z)) & 31;
+            bx[n] = x = nx;
+            by[n] = y = ny;
+            bz[n] = z = nz;
+        }
+        for (int32_t n = 0; n < IFS_BLOCK; n += 2) {
+            IfsPair px, py, pz;
+            std::memcpy(&px, bx + n, sizeof px);
+            std::memcpy(&py, by + n, sizeof py);
+            std::memcpy(&pz, bz + n, sizeof pz);
+            ifs_draw_pair(dst, view, px, py, pz, hue[n], hue[n + 1]);
+        }
     }
 }
 

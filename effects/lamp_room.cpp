@@ -57,6 +57,37 @@ template <bool IN_ROOM>
     return lamp_room_wall_ramp[index];
 }
 
+// Two doubles side by side and their comparison masks (a compiler vector: plain lanes anywhere).
+typedef double LampRoomPair __attribute__((vector_size(16)));
+typedef int64_t LampRoomMask __attribute__((vector_size(16)));
+
+// lamp_room_shade_wall<true> of the eight blocks of a segment with both ends on one surface, u, v
+// and light taken at j / 8 of the way from h0 to h1: two blocks at a time in vector lanes, with
+// the same double operations in the same order. The light is clamped before it is rounded, which
+// gives the entry the clamped rounding gives, as it is finite.
+void lamp_room_shade_segment(const LampRoomWallHit &h0, const LampRoomWallHit &h1, PackedPixel *colours) {
+    constexpr double SHIFT = 6755399441055744.0;
+    const double du = h1.u - h0.u, dv = h1.v - h0.v, dlight = h1.light - h0.light;
+    for (int32_t j = 0; j < 8; j += 2) {
+        const LampRoomPair f = {j * 0.125, (j + 1) * 0.125};
+        const LampRoomPair cu = (h0.u + du * f) * LAMP_ROOM_CELL_SCALE;
+        const LampRoomPair cv = (h0.v + dv * f) * LAMP_ROOM_CELL_SCALE;
+        const LampRoomPair fu = cu - (((cu - 0.5 + SHIFT) - SHIFT) + 0.5);
+        const LampRoomPair fv = cv - (((cv - 0.5 + SHIFT) - SHIFT) + 0.5);
+        const LampRoomPair light = h0.light + dlight * f;
+        const LampRoomMask dot = fu * fu + fv * fv < LAMP_ROOM_DOT_RADIUS_SQUARED;
+        const LampRoomPair dimmed = light * 0.1;
+        LampRoomPair level = reinterpret_cast<LampRoomPair>((reinterpret_cast<LampRoomMask>(dimmed) & dot) |
+                                                            (reinterpret_cast<LampRoomMask>(light) & ~dot)) *
+                             512;
+        level = level < 0.0 ? 0.0 : level;
+        level = level > LAMP_ROOM_RAMP_SIZE - 1.0 ? LAMP_ROOM_RAMP_SIZE - 1.0 : level;
+        const LampRoomMask index = reinterpret_cast<LampRoomMask>(level + SHIFT);
+        colours[j] = lamp_room_wall_ramp[static_cast<uint32_t>(index[0])];
+        colours[j + 1] = lamp_room_wall_ramp[static_cast<uint32_t>(index[1])];
+    }
+}
+
 void lamp_room_sparks(double t, PackedPixel *dst) {
     for (int32_t i = 0; i < 4; ++i) {
         for (int32_t j = 0; j < 10; ++j) {
@@ -212,7 +243,8 @@ void lamp_room_render(double t, PackedPixel *dst) {
             // Both ends on one surface: its u, v and light are smooth enough in between to be
             // interpolated; across an edge of the room every block is traced.
             const bool uniform = h0.axis == h1.axis && h0.side == h1.side;
-            const double du = h1.u - h0.u, dv = h1.v - h0.v, dlight = h1.light - h0.light;
+            PackedPixel wall[8];
+            if (uniform) lamp_room_shade_segment(h0, h1, wall);
             for (int32_t j = 0; j < 8; ++j) {
                 const int32_t x = 16 * b + 2 * j;
                 PackedPixel colour;
@@ -220,9 +252,7 @@ void lamp_room_render(double t, PackedPixel *dst) {
                                   lamp_room_trace_ball(ray(8 * b + j), &colour);
                 if (!ball) {
                     if (uniform) {
-                        const double f = j * 0.125;
-                        colour =
-                            lamp_room_shade_wall<true>(h0.u + du * f, h0.v + dv * f, h0.light + dlight * f);
+                        colour = wall[j];
                     } else {
                         LampRoomWallHit hit;
                         lamp_room_trace_wall(ray(8 * b + j), &hit);

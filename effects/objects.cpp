@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -92,7 +93,16 @@ void objects_draw_if_front(PackedPixel *dst, int32_t p, int32_t q, int32_t r) {
 } // namespace
 
 void objects_reset_depth() {
-    for (int32_t &z : objects_zbuffer) z = OBJECTS_FARTHEST;
+    // Four vector stores a step, where the plain loop takes one.
+    typedef int32_t DepthWords __attribute__((vector_size(16)));
+    const DepthWords farthest = {OBJECTS_FARTHEST, OBJECTS_FARTHEST, OBJECTS_FARTHEST, OBJECTS_FARTHEST};
+    static_assert(SCREEN_PIXELS % 16 == 0);
+    for (int32_t i = 0; i < SCREEN_PIXELS; i += 16) {
+        std::memcpy(objects_zbuffer + i, &farthest, sizeof farthest);
+        std::memcpy(objects_zbuffer + i + 4, &farthest, sizeof farthest);
+        std::memcpy(objects_zbuffer + i + 8, &farthest, sizeof farthest);
+        std::memcpy(objects_zbuffer + i + 12, &farthest, sizeof farthest);
+    }
 }
 
 PackedPixel objects_envmap_entry(int32_t row, int32_t column) {
@@ -136,7 +146,7 @@ void objects_render(double t, PackedPixel *dst) {
     double cx = std::sin(0.43 * t) * 320 * 0.22 + 160;
     double cy = std::sin(0.31 * t + 1) * 200 * 0.18 + 100;
 
-    std::memcpy(dst, objects_background, sizeof(LayerBuffer));
+    copy_pixels(dst, objects_background, SCREEN_PIXELS);
     objects_reset_depth();
 
     if (!objects_tables_built) objects_build_tables();
@@ -280,20 +290,36 @@ void objects_draw_triangle(PackedPixel *dst, const ObjectsScreenVertex &a, const
 
         PackedPixel *row = dst + y * SCREEN_WIDTH;
         int32_t *depth_row = objects_zbuffer + y * SCREEN_WIDTH;
-        for (int32_t x = x_first; x <= x_last; ++x) {
-            int32_t depth = static_cast<int32_t>(z);
-            if (depth < depth_row[x]) {
-                depth_row[x] = depth;
-                int32_t column = static_cast<int32_t>(u) >> 16;
-                int32_t map_row = static_cast<int32_t>(v) >> 16;
-                column = column < 0 ? 0 : column > 127 ? 127 : column;
-                map_row = map_row < 0 ? 0 : map_row > 127 ? 127 : map_row;
-                row[x] = objects_envmap[map_row * OBJECTS_MAP_SIZE + column];
+        auto span = [&](auto clamped) {
+            for (int32_t x = x_first; x <= x_last; ++x) {
+                int32_t depth = static_cast<int32_t>(z);
+                if (depth < depth_row[x]) {
+                    depth_row[x] = depth;
+                    int32_t column = static_cast<int32_t>(u) >> 16;
+                    int32_t map_row = static_cast<int32_t>(v) >> 16;
+                    if constexpr (decltype(clamped)::value) {
+                        column = column < 0 ? 0 : column > 127 ? 127 : column;
+                        map_row = map_row < 0 ? 0 : map_row > 127 ? 127 : map_row;
+                    }
+                    row[x] = objects_envmap[map_row * OBJECTS_MAP_SIZE + column];
+                }
+                z += static_cast<uint32_t>(depth_step);
+                u += static_cast<uint32_t>(u_step);
+                v += static_cast<uint32_t>(v_step);
             }
-            z += static_cast<uint32_t>(depth_step);
-            u += static_cast<uint32_t>(u_step);
-            v += static_cast<uint32_t>(v_step);
-        }
+        };
+        // When the map coordinates start and end the span inside the map, without a wrap of their
+        // words in between, they stay inside all along (they change linearly) and need no clamp.
+        const int64_t last = x_last - x_first;
+        auto stays_inside = [last](uint32_t start, int32_t step) {
+            const int64_t first = static_cast<int32_t>(start), end = first + last * step;
+            constexpr int64_t MAP_END = int64_t{OBJECTS_MAP_SIZE} << 16;
+            return first >= 0 && first < MAP_END && end >= 0 && end < MAP_END;
+        };
+        if (stays_inside(u, u_step) && stays_inside(v, v_step))
+            span(std::false_type{});
+        else
+            span(std::true_type{});
     }
 }
 

@@ -277,7 +277,7 @@ extern const Effect particles_effect = {EffectKind::PARTICLES,
                                         particles_precalc,
                                         [](double t, PackedPixel *dst, const RenderSettings &) {
                                             particles_render(t);
-                                            std::memcpy(dst, particles_buffer, sizeof(LayerBuffer));
+                                            copy_pixels(dst, particles_buffer, SCREEN_PIXELS);
                                         },
                                         {},
                                         restore_particles_snapshot};

@@ -2,6 +2,7 @@
 // per column over the left half of the view and mirrored into the right half.
 #include "effects/room_internal.h"
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -33,6 +34,34 @@ struct RoomFrameStep {
 RoomFrameStep room_frame_steps[ROOM_STEPS];
 static_assert(sizeof room_map == 4096 && sizeof room_colours == 220 * 16 * 4 &&
               sizeof room_frame_steps == 220 * 12);
+
+// The frame's step distances in 8.8, one after the other for the vector march.
+alignas(16) int32_t room_distances[ROOM_STEPS];
+static_assert(ROOM_STEPS % 4 == 0);
+
+// Four 32-bit words side by side (a compiler vector: plain lanes on any target).
+typedef uint32_t RoomWords __attribute__((vector_size(16)));
+typedef int32_t RoomSignedWords __attribute__((vector_size(16)));
+constexpr uint32_t ROOM_CELL_BITS = 0xFFFu;
+constexpr int32_t ROOM_PARITY_SHIFT = 12;
+
+// For the first `steps` steps of a column with direction (dx, dz) from (px, pz): the map cell
+// (cz mod 64) * 64 + (cx mod 64) of the step in the low 12 bits, its parity (cx + cz) mod 2 above.
+// Cell coordinates are in 8.8: bits 8..13 pick the map cell, bit 8 the parity. The products stay
+// far inside 32 bits (|dx|, |dz| < 2^15, distances < 2^14).
+void room_column_cells(uint32_t *cells, int32_t steps, uint32_t px, uint32_t pz, int32_t dx, int32_t dz) {
+    for (int32_t n = 0; n < steps; n += 4) {
+        RoomWords d;
+        std::memcpy(&d, room_distances + n, sizeof d);
+        const RoomWords sx = px + reinterpret_cast<RoomWords>(
+                                      reinterpret_cast<RoomSignedWords>(d * static_cast<uint32_t>(dx)) >> 14);
+        const RoomWords sz = pz + reinterpret_cast<RoomWords>(
+                                      reinterpret_cast<RoomSignedWords>(d * static_cast<uint32_t>(dz)) >> 14);
+        const RoomWords cell =
+            ((sz >> 2) & 0xFC0u) | ((sx >> 8) & 63u) | ((((sx ^ sz) >> 8) & 1u) << ROOM_PARITY_SHIFT);
+        std::memcpy(cells + n, &cell, sizeof cell);
+    }
+}
 
 double room_draw(uint32_t *state) {
     *state = room_random_next(*state);
@@ -91,7 +120,7 @@ void room_render(double t, PackedPixel *dst) {
     const int32_t steps = room_steps_used;
     for (int32_t n = 0; n < steps; ++n) {
         const double d = room_steps[n].distance;
-        room_frame_steps[n].distance = round_to_int(256 * d);
+        room_frame_steps[n].distance = room_distances[n] = round_to_int(256 * d);
         for (int32_t j = 0; j < ROOM_LEVELS; ++j) {
             const int32_t row = floor_to_int(ROOM_HORIZON + 180 * (eye - ROOM_LEVEL_HEIGHT * j) / d);
             room_frame_steps[n].rows[j] = static_cast<int16_t>(row < 0               ? 0
@@ -108,18 +137,19 @@ void room_render(double t, PackedPixel *dst) {
         // Each span goes to this column and to its mirror image on the right half.
         PackedPixel *const left = dst + col;
         PackedPixel *const right = dst + (SCREEN_WIDTH - 1 - col);
+        // The cells of all the column's steps first, four steps at a time in vector lanes (the
+        // same 32-bit products and shifts as one at a time), then the march through them.
+        alignas(16) uint32_t cells[ROOM_STEPS];
+        room_column_cells(cells, steps, px, pz, dx, dz);
         int32_t limit = SCREEN_HEIGHT;
         int32_t previous = 0;
         const RoomFrameStep *step = room_frame_steps;
         for (int32_t n = 0; n < steps; ++n, ++step) {
-            // Cell coordinates in 8.8; bits 8..13 pick the map cell, bit 8 the parity.
-            const uint32_t sx = px + static_cast<uint32_t>((dx * step->distance) >> 14);
-            const uint32_t sz = pz + static_cast<uint32_t>((dz * step->distance) >> 14);
-            const int32_t level = room_map[((sz >> 2) & 0xFC0u) | ((sx >> 8) & 63u)];
+            const int32_t level = room_map[cells[n] & ROOM_CELL_BITS];
             const int32_t y = step->rows[level];
             if (y < limit) {
                 const int32_t front = level > previous ? 1 : 0;
-                const PackedPixel colour = room_colours[n][((sx ^ sz) >> 8) & 1u][level][front];
+                const PackedPixel colour = room_colours[n][cells[n] >> ROOM_PARITY_SHIFT][level][front];
                 for (int32_t row = y; row < limit; ++row) {
                     left[row * SCREEN_WIDTH] = colour;
                     right[row * SCREEN_WIDTH] = colour;

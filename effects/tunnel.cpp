@@ -88,9 +88,12 @@ typedef uint32_t TunnelWords __attribute__((vector_size(16)));
 typedef uint16_t TunnelHalves __attribute__((vector_size(16)));
 constexpr int32_t TUNNEL_LOW_HALF = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 0 : 1;
 
-// The texel index (row * 256 + column) of each coordinate word: the integer parts of its halves.
+// The texel index (row * 256 + column) of each coordinate word in the low half of its word: the
+// integer parts of the halves (each half shifted down by 8), with the row's byte then also moved
+// next to the column's. The high half holds the row byte again, which no reader looks at.
 inline TunnelHalves tunnel_texel_index(TunnelWords m) {
-    return reinterpret_cast<TunnelHalves>(((m >> 16) & 0xFF00u) | ((m >> 8) & 0xFFu));
+    const TunnelWords parts = reinterpret_cast<TunnelWords>(reinterpret_cast<TunnelHalves>(m) >> 8);
+    return reinterpret_cast<TunnelHalves>(parts | (parts >> 8));
 }
 
 void tunnel_draw_lights(double t, PackedPixel *dst) {

@@ -166,27 +166,51 @@ int32_t voxel_step_for_time(double t) {
     return static_cast<int32_t>(steps);
 }
 
+// The map positions of a ray's records depend only on the sum of the steps so far: record k reads
+// position (start + direction * (step 0 + ... + step k)) & 0xFFFF. The sums modulo 65536 are the
+// same for every column of a frame.
+uint16_t voxel_step_sums[VOXEL_MAX_RECORDS + 7];
+// Eight 16-bit lanes side by side (a compiler vector: plain lanes on any target).
+typedef uint16_t VoxelHalves __attribute__((vector_size(16)));
+
+void voxel_sum_steps() {
+    uint32_t sum = 0;
+    for (int32_t k = 0; k < voxel_record_count; ++k) {
+        sum += static_cast<uint32_t>(voxel_records[k].step);
+        voxel_step_sums[k] = static_cast<uint16_t>(sum);
+    }
+}
+
 // Casts one ray front to back and fills column x of voxel_columns from row 199 upwards; the rows
 // it does not reach keep the 0 they were cleared to. The ray height and slope are 16.16 values; they are kept
 // in 32-bit unsigned arithmetic so that a hostile chunk wraps around instead of overflowing. Only the rows
 // from VOXEL_VIEW_TOP down are ever shown, so the cast ends once it has passed the first of them;
-// this also bounds the work for any chunk.
+// this also bounds the work for any chunk. The profile indices of all records come first, eight
+// records at a time in 16-bit vector lanes (the same sums modulo 65536 as one at a time).
 void voxel_cast_column(int32_t x, uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
     u &= 0xFFFE;
     v &= 0xFFFE;
     du &= 0xFFFE;
     dv &= 0xFFFE;
+    alignas(16) uint16_t u_index[VOXEL_MAX_RECORDS + 7], v_index[VOXEL_MAX_RECORDS + 7];
+    for (int32_t k = 0; k < voxel_record_count; k += 8) {
+        VoxelHalves sums;
+        std::memcpy(&sums, voxel_step_sums + k, sizeof sums);
+        const VoxelHalves at_u = static_cast<uint16_t>(u) + sums * static_cast<uint16_t>(du);
+        const VoxelHalves at_v = static_cast<uint16_t>(v) + sums * static_cast<uint16_t>(dv);
+        const VoxelHalves iu = at_u >> 1, iv = at_v >> 1;
+        std::memcpy(u_index + k, &iu, sizeof iu);
+        std::memcpy(v_index + k, &iv, sizeof iv);
+    }
     uint32_t slope = static_cast<uint32_t>(voxel_initial_slope);
     int32_t y = VOXEL_ROWS - 1;
     uint32_t h = 0;
     const VoxelRayStep *record = voxel_records;
     for (int32_t k = 0; k < voxel_record_count; ++k, ++record) {
         uint32_t step = static_cast<uint32_t>(record->step);
-        u = (u + du * step) & 0xFFFF;
-        v = (v + dv * step) & 0xFFFF;
         int32_t H = static_cast<int32_t>(static_cast<uint32_t>(record->base) +
-                                         static_cast<uint32_t>(voxel_profile_u[u >> 1]) +
-                                         static_cast<uint32_t>(voxel_profile_v[v >> 1]));
+                                         static_cast<uint32_t>(voxel_profile_u[u_index[k]]) +
+                                         static_cast<uint32_t>(voxel_profile_v[v_index[k]]));
         if ((static_cast<int32_t>(h) >> 16) < H) {
             uint32_t rise = static_cast<uint32_t>(record->distance) * VOXEL_SLOPE_STEP;
             uint8_t index = static_cast<uint8_t>(
@@ -228,6 +252,7 @@ void voxel_render(double t, PackedPixel *dst) {
     int32_t s177 = voxel_sine[(h + VOXEL_V_AXIS_SKEW) & 1023];
     int32_t s433 = voxel_sine[(h + VOXEL_QUARTER_TURN + VOXEL_V_AXIS_SKEW) & 1023];
     std::memset(voxel_columns[VOXEL_VIEW_TOP], 0, VOXEL_VIEW_ROWS * VOXEL_COLUMNS);
+    voxel_sum_steps();
     for (int32_t x = 0; x < VOXEL_COLUMNS; ++x) {
         int32_t du = (160 * s0 - 80 * s256 + x * s256) / 256;
         int32_t dv = (160 * s433 + 80 * s177 - x * s177) / 256;
@@ -235,10 +260,9 @@ void voxel_render(double t, PackedPixel *dst) {
                           static_cast<uint32_t>(du), static_cast<uint32_t>(dv));
     }
     // The cast rows cover screen rows VOXEL_SCREEN_TOP.. in full; above and below is black.
-    std::memset(dst, 0, VOXEL_SCREEN_TOP * SCREEN_WIDTH * sizeof(PackedPixel));
+    clear_pixels(dst, VOXEL_SCREEN_TOP * SCREEN_WIDTH);
     constexpr int32_t BOTTOM = VOXEL_SCREEN_TOP + VOXEL_VIEW_ROWS;
-    std::memset(dst + BOTTOM * SCREEN_WIDTH, 0,
-                (SCREEN_HEIGHT - BOTTOM) * SCREEN_WIDTH * sizeof(PackedPixel));
+    clear_pixels(dst + BOTTOM * SCREEN_WIDTH, (SCREEN_HEIGHT - BOTTOM) * SCREEN_WIDTH);
     for (int32_t i = 0; i < VOXEL_VIEW_ROWS; ++i) {
         const uint8_t *src = voxel_columns[VOXEL_VIEW_TOP + i];
         PackedPixel *row = dst + (VOXEL_SCREEN_TOP + i) * SCREEN_WIDTH;

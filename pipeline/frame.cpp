@@ -8,9 +8,9 @@
 #include <emmintrin.h>
 #endif
 
-LayerBuffer layer_a;
-LayerBuffer layer_b;
-LayerBuffer scratch_layer;
+alignas(16) LayerBuffer layer_a;
+alignas(16) LayerBuffer layer_b;
+alignas(16) LayerBuffer scratch_layer;
 static_assert(sizeof layer_a == 256000);
 
 int scene_for_time(double t) {
@@ -107,10 +107,10 @@ void crossfade_blend(PackedPixel *output, const PackedPixel *new_layer, const Pa
 
 void render_layers(double t, const RenderSettings &settings) {
     if (t < TRACK_A[0].start) {
-        std::memset(layer_a, 0, sizeof layer_a);
+        clear_pixels(layer_a, SCREEN_PIXELS);
         draw_title_images(0, t, layer_a);
         draw_text_sprites(0, t, layer_a);
-        std::memset(layer_b, 0, sizeof layer_b);
+        clear_pixels(layer_b, SCREEN_PIXELS);
         draw_title_images(1, t, layer_b);
     } else {
         const TimelineEntry *a = find_entry(TRACK_A, TRACK_A_COUNT, t);
@@ -118,7 +118,7 @@ void render_layers(double t, const RenderSettings &settings) {
         const TimelineEntry *last_b = &TRACK_B[TRACK_B_COUNT - 1];
         if (t >= last_b->start + last_b->duration) {
             // Track B is over: its layer carries the closing texts on black.
-            std::memset(layer_b, 0, sizeof layer_b);
+            clear_pixels(layer_b, SCREEN_PIXELS);
             draw_text_sprites(1, t, layer_b);
         } else {
             const TimelineEntry *b = find_entry(TRACK_B, TRACK_B_COUNT, t);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 #include <cstdlib>
-#include <type_traits>
+#include <cstring>
 
 int32_t falloff_table[257];
 float atan_table[1025];
@@ -17,6 +17,50 @@ namespace {
 // scaled so that one step of the table is one step of the exponent.
 constexpr double GLOW_DISTANCE_SCALE = 53.333333333333336;
 constexpr int32_t GLOW_CUTOFF = 256;
+
+// Four pixels side by side (a compiler vector: plain lanes on any target).
+typedef uint32_t PixelWords __attribute__((vector_size(16)));
+
+// The colour a glow adds at each falloff index d: lane values min(255, (k * falloff[d]) >> 12) in
+// 32-bit unsigned arithmetic (a negative, wrapped colour saturates at 255 as well). The effects
+// draw the same few colours over and over (a trail's lights, a ring's glows, the same lights on
+// every frame), so the last tables live in a small cache keyed by the three colour factors.
+constexpr int32_t GLOW_CACHE_SLOTS = 64;
+struct GlowColours {
+    bool filled;
+    uint32_t k_red, k_green, k_blue;
+    PackedPixel colour[GLOW_CUTOFF + 1];
+};
+GlowColours glow_cache[GLOW_CACHE_SLOTS];
+GlowColours glow_spare;
+
+void glow_fill(GlowColours &c, uint32_t k_red, uint32_t k_green, uint32_t k_blue) {
+    auto lane = [](uint32_t k, uint32_t e) {
+        const uint32_t v = (k * e) >> 12;
+        return v > 255 ? 255u : v;
+    };
+    for (int32_t d = 0; d <= GLOW_CUTOFF; ++d) {
+        const uint32_t e = static_cast<uint32_t>(falloff_table[d]);
+        c.colour[d] = pack_lanes(lane(k_red, e), lane(k_green, e), lane(k_blue, e));
+    }
+    c.k_red = k_red;
+    c.k_green = k_green;
+    c.k_blue = k_blue;
+}
+
+const PackedPixel *glow_colours(uint32_t k_red, uint32_t k_green, uint32_t k_blue) {
+    // Before build_shared_tables the falloff is still zero; such a table is not kept.
+    if (falloff_table[0] == 0) {
+        glow_fill(glow_spare, k_red, k_green, k_blue);
+        return glow_spare.colour;
+    }
+    GlowColours &c = glow_cache[(k_red * 7u + k_green * 131u + k_blue * 1031u) % GLOW_CACHE_SLOTS];
+    if (!c.filled || c.k_red != k_red || c.k_green != k_green || c.k_blue != k_blue) {
+        glow_fill(c, k_red, k_green, k_blue);
+        c.filled = true;
+    }
+    return c.colour;
+}
 
 } // namespace
 
@@ -86,20 +130,11 @@ void add_glow_clipped(PackedPixel *dst, int32_t stride, int32_t clip_width, int3
     const int32_t dx8_start =
         static_cast<int32_t>(static_cast<uint32_t>(x0) * 256u - static_cast<uint32_t>(cx8));
     // One pixel's glow, d its falloff index; out of the cutoff nothing is added.
-    // With every colour factor at most 255 no lane can pass 255, so the clamps go.
-    auto add_pixel = [&](PackedPixel *pixel, int32_t d, auto clamps) {
+    const PackedPixel *ready = glow_colours(k_red, k_green, k_blue);
+    auto add_pixel = [ready](PackedPixel *pixel, int32_t d) {
         // Unsigned compare: a wrapped, negative d (outside the contract) is cut off as well.
         if (static_cast<uint32_t>(d) > static_cast<uint32_t>(GLOW_CUTOFF)) return;
-        const uint32_t e = static_cast<uint32_t>(falloff_table[d]);
-        uint32_t r = (k_red * e) >> 12;
-        uint32_t g = (k_green * e) >> 12;
-        uint32_t b = (k_blue * e) >> 12;
-        if constexpr (decltype(clamps)::value) {
-            if (r > 255) r = 255;
-            if (g > 255) g = 255;
-            if (b > 255) b = 255;
-        }
-        *pixel = saturating_add(*pixel, pack_lanes(r, g, b));
+        *pixel = saturating_add(*pixel, ready[d]);
     };
 
     // When no square and no product of the box wraps (every caller's glow), d is below the cutoff
@@ -113,40 +148,62 @@ void add_glow_clipped(PackedPixel *dst, int32_t stride, int32_t clip_width, int3
         kd > 0 && far_dx8 <= 46340 && far_dy8 <= 46340 &&
         ((far_dx8 * far_dx8 >> 8) + (far_dy8 * far_dy8 >> 8)) * int64_t{kd} < (int64_t{1} << 31);
     const int64_t limit = (int64_t{GLOW_CUTOFF + 1} * 65536 - 1) / (kd > 0 ? int64_t{kd} : 1);
-    auto draw = [&](auto clamps) {
-        for (int32_t y = y0; y <= y1; ++y) {
-            const uint32_t dy8 = static_cast<uint32_t>(y) * 256u - static_cast<uint32_t>(cy8);
-            const int32_t dy2 = static_cast<int32_t>(dy8 * dy8) >> 8;
-            PackedPixel *row = dst + static_cast<intptr_t>(y) * stride;
-            int32_t first = x0, last = x1;
-            if (no_wrap) {
-                if (dy2 > limit) continue;
-                // The columns where dx8 * dx8 >> 8 <= limit - dy2, that is |dx8| <= reach.
-                const int64_t bound = (limit - dy2 + 1) * 256; // dx8 * dx8 must stay below it
-                int64_t reach = static_cast<int64_t>(std::sqrt(static_cast<double>(bound)));
-                while (reach * reach >= bound) --reach;
-                while ((reach + 1) * (reach + 1) < bound) ++reach;
-                // 256 * x within cx8 +- reach; the shifts floor.
-                const int64_t from = -((reach - cx8) >> 8), to = (cx8 + reach) >> 8;
-                if (from > first) first = static_cast<int32_t>(from);
-                if (to < last) last = static_cast<int32_t>(to);
-            }
-            uint32_t dx8 = static_cast<uint32_t>(dx8_start) + static_cast<uint32_t>(first - x0) * 256u;
-            for (int32_t x = first; x <= last; ++x, dx8 += 256u) {
-                const int32_t dx2 = static_cast<int32_t>(dx8 * dx8) >> 8;
-                const uint32_t sum = static_cast<uint32_t>(dx2) + static_cast<uint32_t>(dy2);
-                add_pixel(row + x, static_cast<int32_t>(sum * kd) >> 16, clamps);
-            }
+    for (int32_t y = y0; y <= y1; ++y) {
+        const uint32_t dy8 = static_cast<uint32_t>(y) * 256u - static_cast<uint32_t>(cy8);
+        const int32_t dy2 = static_cast<int32_t>(dy8 * dy8) >> 8;
+        PackedPixel *row = dst + static_cast<intptr_t>(y) * stride;
+        int32_t first = x0, last = x1;
+        if (no_wrap) {
+            if (dy2 > limit) continue;
+            // The columns where dx8 * dx8 >> 8 <= limit - dy2, that is |dx8| <= reach.
+            const int64_t bound = (limit - dy2 + 1) * 256; // dx8 * dx8 must stay below it
+            int64_t reach = static_cast<int64_t>(std::sqrt(static_cast<double>(bound)));
+            while (reach * reach >= bound) --reach;
+            while ((reach + 1) * (reach + 1) < bound) ++reach;
+            // 256 * x within cx8 +- reach; the shifts floor.
+            const int64_t from = -((reach - cx8) >> 8), to = (cx8 + reach) >> 8;
+            if (from > first) first = static_cast<int32_t>(from);
+            if (to < last) last = static_cast<int32_t>(to);
         }
-    };
-    if (k_red > 255 || k_green > 255 || k_blue > 255)
-        draw(std::true_type{});
-    else
-        draw(std::false_type{});
+        uint32_t dx8 = static_cast<uint32_t>(dx8_start) + static_cast<uint32_t>(first - x0) * 256u;
+        for (int32_t x = first; x <= last; ++x, dx8 += 256u) {
+            const int32_t dx2 = static_cast<int32_t>(dx8 * dx8) >> 8;
+            const uint32_t sum = static_cast<uint32_t>(dx2) + static_cast<uint32_t>(dy2);
+            add_pixel(row + x, static_cast<int32_t>(sum * kd) >> 16);
+        }
+    }
 }
 
 void add_glow(PackedPixel *dst, double cx, double cy, double radius, double red, double green, double blue,
               double intensity) {
     add_glow_clipped(dst, SCREEN_WIDTH, SCREEN_WIDTH, SCREEN_HEIGHT, cx, cy, radius, red, green, blue,
                      intensity);
+}
+
+void copy_pixels(PackedPixel *dst, const PackedPixel *src, int32_t count) {
+    int32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        PixelWords w0, w1, w2, w3;
+        std::memcpy(&w0, src + i, sizeof w0);
+        std::memcpy(&w1, src + i + 4, sizeof w1);
+        std::memcpy(&w2, src + i + 8, sizeof w2);
+        std::memcpy(&w3, src + i + 12, sizeof w3);
+        std::memcpy(dst + i, &w0, sizeof w0);
+        std::memcpy(dst + i + 4, &w1, sizeof w1);
+        std::memcpy(dst + i + 8, &w2, sizeof w2);
+        std::memcpy(dst + i + 12, &w3, sizeof w3);
+    }
+    for (; i < count; ++i) dst[i] = src[i];
+}
+
+void clear_pixels(PackedPixel *dst, int32_t count) {
+    const PixelWords zero = {0, 0, 0, 0};
+    int32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        std::memcpy(dst + i, &zero, sizeof zero);
+        std::memcpy(dst + i + 4, &zero, sizeof zero);
+        std::memcpy(dst + i + 8, &zero, sizeof zero);
+        std::memcpy(dst + i + 12, &zero, sizeof zero);
+    }
+    for (; i < count; ++i) dst[i] = 0;
 }

@@ -92,6 +92,12 @@ struct GradientStop {
 };
 void build_gradient_table(const GradientStop *stops, int stop_count, uint8_t out[256][3]);
 
+// dst[i] = src[i] and dst[i] = 0 for i < count: whole layers and runs of rows in 16-byte words.
+// The library's copy and fill of a quarter megabyte may go byte by byte (a string instruction), and
+// an instruction counter, the measure the frame budget is kept in, counts every byte of those.
+void copy_pixels(PackedPixel *dst, const PackedPixel *src, int32_t count);
+void clear_pixels(PackedPixel *dst, int32_t count);
+
 // dst[i] = src[index[i]] for i < count: the screen lookup that ends several effects' frames,
 // unrolled since it streams a whole frame.
 template <typename Index>

@@ -1,9 +1,13 @@
 // The two layers summed, ordered-dithered to 15 bits and mapped to the scene's palette indices.
 #include "pipeline/quantizer.h"
 #include "archive/chunk_reader.h"
+#include "pipeline/quantizer_internal.h"
 #include "pipeline/timeline.h"
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 uint8_t indexed_frame[SCREEN_PIXELS];
 const uint8_t *scene_palettes;
@@ -27,8 +31,8 @@ constexpr int DITHER_VALUES = 1024;
 constexpr int32_t DITHER_OFFSETS[DITHER_PHASES] = {1, 5, 7, 3};
 
 // [phase][lane][lane value 0..1023]: the lane's dithered 5-bit level already in its field of the
-// 15-bit index (red << 10, green << 5, blue). Saturation of lane sums above 255 lives here too,
-// so the per-pixel work needs no clamping.
+// 15-bit index (red << 10, green << 5, blue). Saturation of lane sums above 255 lives here too.
+// The reference quantizer reads them; the vector one computes the same levels.
 uint16_t dither_tables[DITHER_PHASES][DITHER_LANES][DITHER_VALUES];
 static_assert(sizeof dither_tables == 24576);
 
@@ -36,33 +40,201 @@ static_assert(sizeof dither_tables == 24576);
 constexpr int EVEN_PIXEL_SHIFT = std::endian::native == std::endian::little ? 0 : 32;
 constexpr int ODD_PIXEL_SHIFT = 32 - EVEN_PIXEL_SHIFT;
 
-// Walks the layers' sum row by row and gives each pixel's dithered 15-bit colour to map, whose
-// result lands in frame. The one definition of the colour a pixel looks up: the quantizer maps it
-// through the inverse table, the palette baker counts it.
-template <typename Out, typename Map> inline void dither_layers(Out *frame, Map map) {
+// The quantizer as the tables define it, one pixel pair at a time: the reference the vector
+// quantizer is held to.
+template <typename Out, typename Map> void dither_layers_reference(Out *frame, Map map) {
     for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-        // The row's two phases, even column then odd column.
-        const uint16_t(*__restrict even)[DITHER_VALUES] = dither_tables[2 * (y & 1)];
-        const uint16_t(*__restrict odd)[DITHER_VALUES] = dither_tables[2 * (y & 1) + 1];
-        // Walked from the row's end with a negative column, so the loop test is the step itself.
-        const PackedPixel *a = layer_a + (y + 1) * SCREEN_WIDTH;
-        const PackedPixel *b = layer_b + (y + 1) * SCREEN_WIDTH;
-        Out *__restrict out = frame + (y + 1) * SCREEN_WIDTH;
-        for (intptr_t x = -SCREEN_WIDTH; x != 0; x += 2) {
-            // One 64-bit addition adds both pixels of the pair: clean lanes sum to at most 510, so
-            // no lane carries into the next and the even pixel never carries into the odd one.
+        const uint16_t(*even)[DITHER_VALUES] = dither_tables[2 * (y & 1)];
+        const uint16_t(*odd)[DITHER_VALUES] = dither_tables[2 * (y & 1) + 1];
+        const PackedPixel *a = layer_a + y * SCREEN_WIDTH;
+        const PackedPixel *b = layer_b + y * SCREEN_WIDTH;
+        Out *out = frame + y * SCREEN_WIDTH;
+        for (int x = 0; x < SCREEN_WIDTH; x += 2) {
+            // Clean lanes sum to at most 510: no lane carries into the next, nor the even pixel
+            // into the odd one.
             uint64_t pair_a, pair_b;
             std::memcpy(&pair_a, a + x, sizeof pair_a);
             std::memcpy(&pair_b, b + x, sizeof pair_b);
             const uint64_t sums = pair_a + pair_b;
             const uint32_t s0 = static_cast<uint32_t>(sums >> EVEN_PIXEL_SHIFT);
             const uint32_t s1 = static_cast<uint32_t>(sums >> ODD_PIXEL_SHIFT);
-            const uint32_t i0 = even[0][s0 & 0x3FF] | even[1][(s0 >> 10) & 0x3FF] | even[2][s0 >> 20];
-            const uint32_t i1 = odd[0][s1 & 0x3FF] | odd[1][(s1 >> 10) & 0x3FF] | odd[2][s1 >> 20];
-            out[x] = map(i0);
-            out[x + 1] = map(i1);
+            out[x] = map(even[0][s0 & 0x3FF] | even[1][(s0 >> 10) & 0x3FF] | even[2][s0 >> 20]);
+            out[x + 1] = map(odd[0][s1 & 0x3FF] | odd[1][(s1 >> 10) & 0x3FF] | odd[2][s1 >> 20]);
         }
     }
+}
+
+// Compiler vectors of 16 bytes: plain lanes on every target, SIMD registers where there are some.
+typedef uint32_t Words __attribute__((vector_size(16)));
+typedef uint16_t Halves __attribute__((vector_size(16)));
+typedef int16_t SignedHalves __attribute__((vector_size(16)));
+typedef uint8_t Bytes __attribute__((vector_size(16)));
+// The vector code names a word's low half element 0 and a half's low byte element 0.
+static_assert(std::endian::native == std::endian::little);
+
+// A copy of an inverse table with bytes to spare after it: a lookup reads two bytes straight into
+// a vector half, and the last entry's pair reaches one byte past the table.
+alignas(16) uint8_t padded_table[INVERSE_TABLE_BYTES + 16];
+
+// The two bytes at table + colour: the low one is the entry.
+inline uint16_t read_pair(const uint8_t *table, uint32_t colour) {
+    uint16_t pair;
+    std::memcpy(&pair, table + colour, sizeof pair);
+    return pair;
+}
+
+// The steps that plain vector operations express only slowly on some targets. Both sets compute
+// the same values; the portable one runs where SSE2 is missing and is tested everywhere.
+struct PortableSteps {
+    static SignedHalves min_halves(SignedHalves x, SignedHalves limit) { return x < limit ? x : limit; }
+    // With red's level in a word's low half and blue's in its high half (each 0..31), the low
+    // half of the result is red << 10 | blue.
+    static Words join_red_blue(SignedHalves levels) {
+        const Words w = reinterpret_cast<Words>(levels);
+        return (w << 10) | (w >> 16);
+    }
+    // The low half of each word of a, then of b (each below 32768).
+    static Halves low_halves(Words a, Words b) {
+        return __builtin_shufflevector(reinterpret_cast<Halves>(a), reinterpret_cast<Halves>(b), 0, 2, 4, 6,
+                                       8, 10, 12, 14);
+    }
+    // The two bytes at table + colour for each colour, in order (spare is for targets that build
+    // the result in place).
+    static Halves look_up(const uint8_t *table, Halves c, Halves) {
+        return Halves{read_pair(table, c[0]), read_pair(table, c[1]), read_pair(table, c[2]),
+                      read_pair(table, c[3]), read_pair(table, c[4]), read_pair(table, c[5]),
+                      read_pair(table, c[6]), read_pair(table, c[7])};
+    }
+    // The low byte of each half of a, then of b.
+    static Bytes low_bytes(Halves a, Halves b) {
+        return __builtin_shufflevector(reinterpret_cast<Bytes>(a), reinterpret_cast<Bytes>(b), 0, 2, 4, 6, 8,
+                                       10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    }
+};
+
+#if defined(__SSE2__)
+struct Sse2Steps {
+    static SignedHalves min_halves(SignedHalves x, SignedHalves limit) {
+        return reinterpret_cast<SignedHalves>(
+            _mm_min_epi16(reinterpret_cast<__m128i>(x), reinterpret_cast<__m128i>(limit)));
+    }
+    // One multiply-add of the two halves: red * 1024 + blue * 1.
+    static Words join_red_blue(SignedHalves levels) {
+        return reinterpret_cast<Words>(
+            _mm_madd_epi16(reinterpret_cast<__m128i>(levels), _mm_set1_epi32(1024 | 1 << 16)));
+    }
+    // The signed pack saturates, which words below 32768 never do.
+    static Halves low_halves(Words a, Words b) {
+        return reinterpret_cast<Halves>(
+            _mm_packs_epi32(reinterpret_cast<__m128i>(a), reinterpret_cast<__m128i>(b)));
+    }
+    // Each pair read straight into a half of spare, a vector whose content no longer matters: all
+    // of it is replaced (and the colours stay where they are for the reads).
+    static Halves look_up(const uint8_t *table, Halves c, Halves spare) {
+        const __m128i colors = reinterpret_cast<__m128i>(c);
+        __m128i v = reinterpret_cast<__m128i>(spare);
+        v = _mm_insert_epi16(v, read_pair(table, _mm_extract_epi16(colors, 0)), 0);
+        v = _mm_insert_epi16(v, read_pair(table, _mm_extract_epi16(colors, 1)), 1);
+        v = _mm_insert_epi16(v, read_pair(table, _mm_extract_epi16(colors, 2)), 2);
+        v = _mm_insert_epi16(v, read_pair(table, _mm_extract_epi16(colors, 3)), 3);
+        v = _mm_insert_epi16(v, read_pair(table, _mm_extract_epi16(colors, 4)), 4);
+        v = _mm_insert_epi16(v, read_pair(table, _mm_extract_epi16(colors, 5)), 5);
+        v = _mm_insert_epi16(v, read_pair(table, _mm_extract_epi16(colors, 6)), 6);
+        v = _mm_insert_epi16(v, read_pair(table, _mm_extract_epi16(colors, 7)), 7);
+        return reinterpret_cast<Halves>(v);
+    }
+    static Bytes low_bytes(Halves a, Halves b) {
+        const __m128i low = _mm_set1_epi16(0xFF);
+        return reinterpret_cast<Bytes>(_mm_packus_epi16(_mm_and_si128(reinterpret_cast<__m128i>(a), low),
+                                                        _mm_and_si128(reinterpret_cast<__m128i>(b), low)));
+    }
+};
+using NativeSteps = Sse2Steps;
+#else
+using NativeSteps = PortableSteps;
+#endif
+
+// The dithered 15-bit colours of eight pixels; dither holds an even and an odd column's offset in
+// every lane. A lane's level is min((sum + offset) >> 3, 31), which is the tables'
+// min((min(sum, 255) + offset) >> 3, 31).
+// The colours of eight pixels, and a spare vector whose content no longer matters.
+struct DitheredEight {
+    Halves colors, spare;
+};
+
+template <typename Steps>
+inline DitheredEight dither_eight(const PackedPixel *a, const PackedPixel *b, Words dither) {
+    Words a0, a1, b0, b1;
+    std::memcpy(&a0, __builtin_assume_aligned(a, 16), sizeof a0);
+    std::memcpy(&a1, __builtin_assume_aligned(a + 4, 16), sizeof a1);
+    std::memcpy(&b0, __builtin_assume_aligned(b, 16), sizeof b0);
+    std::memcpy(&b1, __builtin_assume_aligned(b + 4, 16), sizeof b1);
+    // Every lane at most 510 + 7: still no carry from lane to lane.
+    const Words s0 = a0 + b0 + dither, s1 = a1 + b1 + dither;
+    // Red moved to the top of a word's low half and blue to the top of its high half (green's
+    // bits fall out), then down to their levels, at most 64, clamped and joined.
+    const Halves to_top = {64, 4, 64, 4, 64, 4, 64, 4};
+    const SignedHalves level_limit = {31, 31, 31, 31, 31, 31, 31, 31};
+    const Words rb0 = Steps::join_red_blue(Steps::min_halves(
+        reinterpret_cast<SignedHalves>((reinterpret_cast<Halves>(s0) * to_top) >> 9), level_limit));
+    const Words rb1 = Steps::join_red_blue(Steps::min_halves(
+        reinterpret_cast<SignedHalves>((reinterpret_cast<Halves>(s1) * to_top) >> 9), level_limit));
+    // Green's level already in its field of the colour: at most 64 << 5 before the clamp.
+    const SignedHalves green_limit = {31 << 5, 31 << 5, 31 << 5, 31 << 5, 31 << 5, 31 << 5, 31 << 5, 31 << 5};
+    const Halves green = reinterpret_cast<Halves>(Steps::min_halves(
+        reinterpret_cast<SignedHalves>(Steps::low_halves((s0 >> 8) & 0xFE0u, (s1 >> 8) & 0xFE0u)),
+        green_limit));
+    return {Steps::low_halves(rb0, rb1) | green, reinterpret_cast<Halves>(a0)};
+}
+
+// Walks the layers' sum sixteen pixels at a time and hands the colours of the group's two halves
+// to put, with the group's place in frame.
+template <typename Steps, typename Out, typename Put> inline void dither_layers(Out *frame, Put put) {
+    static_assert(SCREEN_WIDTH % 16 == 0);
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        const uint32_t even = static_cast<uint32_t>(DITHER_OFFSETS[2 * (y & 1)]) * 0x100401u;
+        const uint32_t odd = static_cast<uint32_t>(DITHER_OFFSETS[2 * (y & 1) + 1]) * 0x100401u;
+        const Words dither = {even, odd, even, odd};
+        // Walked from the row's end with a negative column, so the loop test is the step itself.
+        const PackedPixel *a = layer_a + (y + 1) * SCREEN_WIDTH;
+        const PackedPixel *b = layer_b + (y + 1) * SCREEN_WIDTH;
+        Out *out = frame + (y + 1) * SCREEN_WIDTH;
+        for (intptr_t x = -SCREEN_WIDTH; x != 0; x += 16)
+            put(out + x, dither_eight<Steps>(a + x, b + x, dither),
+                dither_eight<Steps>(a + x + 8, b + x + 8, dither));
+    }
+}
+
+// Where the lookups may read pairs straight from inverse_table: inside the loaded palettes every
+// scene table but the last has the next one after it. Other tables are copied with a spare byte.
+const uint8_t *pair_readable_table(const uint8_t *inverse_table) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(inverse_table);
+    const uintptr_t first = reinterpret_cast<uintptr_t>(inverse_tables);
+    if (inverse_tables != nullptr && at >= first && at - first < 18u * INVERSE_TABLE_BYTES)
+        return inverse_table;
+    // Copied in vector words: a library copy of this size may move byte by byte.
+    for (int i = 0; i < INVERSE_TABLE_BYTES; i += 64) {
+        Words w0, w1, w2, w3;
+        std::memcpy(&w0, inverse_table + i, sizeof w0);
+        std::memcpy(&w1, inverse_table + i + 16, sizeof w1);
+        std::memcpy(&w2, inverse_table + i + 32, sizeof w2);
+        std::memcpy(&w3, inverse_table + i + 48, sizeof w3);
+        std::memcpy(padded_table + i, &w0, sizeof w0);
+        std::memcpy(padded_table + i + 16, &w1, sizeof w1);
+        std::memcpy(padded_table + i + 32, &w2, sizeof w2);
+        std::memcpy(padded_table + i + 48, &w3, sizeof w3);
+    }
+    return padded_table;
+}
+
+template <typename Steps> void quantize_with(const uint8_t *inverse_table) {
+    const uint8_t *table = pair_readable_table(inverse_table);
+    dither_layers<Steps>(
+        indexed_frame, [table](uint8_t *out, const DitheredEight &first, const DitheredEight &second) {
+            const Bytes entries = Steps::low_bytes(Steps::look_up(table, first.colors, first.spare),
+                                                   Steps::look_up(table, second.colors, second.spare));
+            std::memcpy(out, &entries, sizeof entries);
+        });
 }
 
 } // namespace
@@ -82,10 +254,22 @@ void build_dither_tables() {
 }
 
 void quantize_frame(const uint8_t *inverse_table) {
-    const uint8_t *__restrict table = inverse_table;
-    dither_layers(indexed_frame, [table](uint32_t color) { return table[color]; });
+    quantize_with<NativeSteps>(inverse_table);
+}
+
+void quantize_frame_portable(const uint8_t *inverse_table) {
+    quantize_with<PortableSteps>(inverse_table);
+}
+
+void quantize_frame_reference(const uint8_t *inverse_table) {
+    const uint8_t *table = inverse_table;
+    dither_layers_reference(indexed_frame, [table](uint32_t color) { return table[color]; });
 }
 
 void dither_frame_colors(uint16_t *colors) {
-    dither_layers(colors, [](uint32_t color) { return static_cast<uint16_t>(color); });
+    dither_layers<NativeSteps>(colors,
+                               [](uint16_t *out, const DitheredEight &first, const DitheredEight &second) {
+                                   std::memcpy(out, &first.colors, sizeof first.colors);
+                                   std::memcpy(out + 8, &second.colors, sizeof second.colors);
+                               });
 }

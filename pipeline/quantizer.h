@@ -14,7 +14,8 @@ static_assert(PAL_CHUNK_BYTES == 637184);
 extern uint8_t indexed_frame[SCREEN_PIXELS];
 
 // The loaded PAL_CHUNK: palette s at scene_palettes + s * 768, inverse table s at
-// inverse_tables + s * 32768. Set by load_scene_palettes (tests may point them elsewhere).
+// inverse_tables + s * 32768, all 19 tables one after the other. Set by load_scene_palettes (tests
+// may point them elsewhere, at 19 tables in a row).
 extern const uint8_t *scene_palettes;
 extern const uint8_t *inverse_tables;
 
@@ -22,14 +23,16 @@ extern const uint8_t *inverse_tables;
 // above the DAC's 63, is "bad data: pal" (exit status 1).
 void load_scene_palettes();
 
-// Fills the dither tables. Called last in precalculation.
+// Fills the dither tables, the table form of the quantizer's dither. Called last in precalculation.
 void build_dither_tables();
 
 // Adds layer_a and layer_b, dithers each lane to 5 bits (2x2 ordered) and maps the 15-bit colour
-// through inverse_table (32768 bytes) into indexed_frame. Needs build_dither_tables.
+// through inverse_table (32768 bytes) into indexed_frame: the colours of 16 pixels at a time in
+// vector arithmetic, equal to what the dither tables give; only the table lookups are one by one.
+// The layers must be clean.
 void quantize_frame(const uint8_t *inverse_table);
 
 // The 15-bit colour (r5 << 10) | (g5 << 5) | b5 that quantize_frame looks up for every pixel of
 // the layers' present sum, written to colors (64000 entries, row-major). Lets the palette baker
-// count exactly what the quantizer will map. Needs build_dither_tables.
+// count exactly what the quantizer will map.
 void dither_frame_colors(uint16_t *colors);

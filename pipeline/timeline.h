@@ -24,10 +24,10 @@ inline const TimelineEntry *const TRACK_B = TIMELINE + TRACK_A_COUNT;
 extern const double SCENE_BOUNDS[SCENE_COUNT + 1];
 extern const double DEMO_LENGTH;
 
-// The layers of the frame (module state for the whole run).
-extern LayerBuffer layer_a;
-extern LayerBuffer layer_b;
-extern LayerBuffer scratch_layer;
+// The layers of the frame (module state for the whole run), aligned for 16-byte vectors.
+alignas(16) extern LayerBuffer layer_a;
+alignas(16) extern LayerBuffer layer_b;
+alignas(16) extern LayerBuffer scratch_layer;
 
 // The scene of demo time t: 0..18 (negative times give 0).
 int scene_for_time(double t);

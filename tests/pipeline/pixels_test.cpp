@@ -155,6 +155,18 @@ TEST_F(PixelsTest, GlowPeaksAtTheCentreAndEndsNearTwoPointTwoRadii) {
     EXPECT_TRUE(g.guards_clear());
 }
 
+TEST_F(PixelsTest, GlowsOfOtherColoursDoNotLeaveTheirsBehind) {
+    // The glow colours are kept between glows; red factors 64 and 128 share a place there, and
+    // each glow must still add its own colour, the first one again after the other.
+    GuardedLayer first, other, again;
+    add_glow(first.layer(), 120, 90, 6, 64, 0, 0, 1);
+    add_glow(other.layer(), 120, 90, 6, 128, 0, 0, 1);
+    add_glow(again.layer(), 120, 90, 6, 64, 0, 0, 1);
+    EXPECT_EQ(first.at(120, 90), pack_lanes(64, 0, 0));
+    EXPECT_EQ(other.at(120, 90), pack_lanes(128, 0, 0));
+    EXPECT_EQ(again.memory, first.memory);
+}
+
 TEST_F(PixelsTest, GlowsAtTheEdgesTouchOnlyPixelsOnScreen) {
     struct Case {
         double cx, cy, radius;

@@ -1,6 +1,8 @@
 // The quantizer: layer sums, the 2x2 ordered dither, lane order in the index and the inverse table.
 #include "pipeline/quantizer.h"
+#include "pipeline/quantizer_internal.h"
 #include "pipeline/timeline.h"
+#include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -86,6 +88,57 @@ TEST_F(QuantizerTest, EachPixelMixesItsOwnTwoLayerPixels) {
             ASSERT_EQ(indexed_frame[i], sum / 8) << "lane " << lane << " pixel " << i;
         }
     }
+}
+
+TEST_F(QuantizerTest, VectorPathsMatchTheTablesOnRandomLayers) {
+    // Random clean layers (every lane value, sums up to 510) through a random inverse table: the
+    // quantizer and its portable path must map every pixel as the dither tables do.
+    uint32_t state = 2024;
+    auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+    std::vector<uint8_t> table(INVERSE_TABLE_BYTES);
+    for (uint8_t &v : table) v = static_cast<uint8_t>(next() >> 24);
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < SCREEN_PIXELS; ++i) {
+            layer_a[i] = next() & LANE_VALUE_MASK;
+            // Half the pixels of the second round saturate: both layers near white.
+            layer_b[i] = round == 1 && (i & 1) ? pack_lanes(255, 250, 249) : next() & LANE_VALUE_MASK;
+        }
+        std::vector<uint8_t> want(SCREEN_PIXELS);
+        quantize_frame_reference(table.data());
+        std::memcpy(want.data(), indexed_frame, SCREEN_PIXELS);
+        void (*const paths[])(const uint8_t *) = {quantize_frame, quantize_frame_portable};
+        for (auto path : paths) {
+            std::memset(indexed_frame, 0, SCREEN_PIXELS);
+            path(table.data());
+            for (int i = 0; i < SCREEN_PIXELS; ++i)
+                ASSERT_EQ(indexed_frame[i], want[i]) << "round " << round << " pixel " << i;
+        }
+    }
+}
+
+TEST_F(QuantizerTest, SceneTablesMapAsTheirOwnCopiesDo) {
+    // The scene tables lie one after the other; the last entry of each, white, must come from
+    // its own table, the last table's included.
+    uint32_t state = 77;
+    auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+    std::vector<uint8_t> tables(SCENE_COUNT * INVERSE_TABLE_BYTES);
+    for (uint8_t &v : tables) v = static_cast<uint8_t>(next() >> 24);
+    for (int i = 0; i < SCREEN_PIXELS; ++i) {
+        layer_a[i] = i % 5 == 0 ? pack_lanes(255, 255, 255) : next() & LANE_VALUE_MASK;
+        layer_b[i] = next() & LANE_VALUE_MASK;
+    }
+    const uint8_t *const loaded = inverse_tables;
+    inverse_tables = tables.data();
+    for (int s : {0, 17, 18}) {
+        const uint8_t *table = tables.data() + s * INVERSE_TABLE_BYTES;
+        std::vector<uint8_t> own(table, table + INVERSE_TABLE_BYTES);
+        quantize_frame_reference(own.data());
+        const std::vector<uint8_t> want(indexed_frame, indexed_frame + SCREEN_PIXELS);
+        quantize_frame(table);
+        for (int i = 0; i < SCREEN_PIXELS; ++i)
+            ASSERT_EQ(indexed_frame[i], want[i]) << "table " << s << " pixel " << i;
+    }
+    inverse_tables = loaded;
 }
 
 } // namespace
