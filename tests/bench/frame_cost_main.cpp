@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int WINDOW_FRAMES = 120;
-
 // FNV-1a over the frame shown and both layers (the layers carry what the palette hides).
 uint64_t add_to_hash(uint64_t h) {
     for (int i = 0; i < SCREEN_PIXELS; ++i) {

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int WINDOW_FRAMES = 120;
-
 void play_window(benchmark::State &state, int window) {
     prepare_show_once();
     const RenderSettings settings{};
