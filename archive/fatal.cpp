@@ -5,7 +5,12 @@
 
 namespace {
 FatalHandler fatal_handler = nullptr;
-thread_local FatalHandler thread_fatal_handler = nullptr;
+// Only builds with helper threads need a handler per thread; the one-thread web
+// module is built without atomics, where wasm cannot hold thread-local storage.
+#if defined(SKALDO_THREADS)
+thread_local
+#endif
+    FatalHandler thread_fatal_handler = nullptr;
 } // namespace
 
 void fatal_line(const char *line) {
