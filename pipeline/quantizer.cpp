@@ -184,24 +184,33 @@ inline DitheredEight dither_eight(const PackedPixel *a, const PackedPixel *b, Wo
     const Halves green = reinterpret_cast<Halves>(Steps::min_halves(
         reinterpret_cast<SignedHalves>(Steps::low_halves((s0 >> 8) & 0xFE0u, (s1 >> 8) & 0xFE0u)),
         green_limit));
-    return {Steps::low_halves(rb0, rb1) | green, reinterpret_cast<Halves>(a0)};
+    // Green's vector is dead once joined: the lookups build their result in its register.
+    return {Steps::low_halves(rb0, rb1) | green, green};
+}
+
+// An even and an odd column's dither offset in every lane, for rows of the given parity.
+constexpr Words row_dither(int parity) {
+    const uint32_t even = static_cast<uint32_t>(DITHER_OFFSETS[2 * parity]) * 0x100401u;
+    const uint32_t odd = static_cast<uint32_t>(DITHER_OFFSETS[2 * parity + 1]) * 0x100401u;
+    return Words{even, odd, even, odd};
 }
 
 // Walks the layers' sum sixteen pixels at a time and hands the colours of the group's two halves
 // to put, with the group's place in frame.
 template <typename Steps, typename Out, typename Put> inline void dither_layers(Out *frame, Put put) {
     static_assert(SCREEN_WIDTH % 16 == 0);
-    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-        const uint32_t even = static_cast<uint32_t>(DITHER_OFFSETS[2 * (y & 1)]) * 0x100401u;
-        const uint32_t odd = static_cast<uint32_t>(DITHER_OFFSETS[2 * (y & 1) + 1]) * 0x100401u;
-        const Words dither = {even, odd, even, odd};
-        // Walked from the row's end with a negative column, so the loop test is the step itself.
-        const PackedPixel *a = layer_a + (y + 1) * SCREEN_WIDTH;
-        const PackedPixel *b = layer_b + (y + 1) * SCREEN_WIDTH;
-        Out *out = frame + (y + 1) * SCREEN_WIDTH;
+    // The rows' dither alternates: one exclusive or turns a row's offsets into the next row's.
+    Words dither = row_dither(0);
+    const Words next_row = row_dither(0) ^ row_dither(1);
+    // Each row walked from its end with a negative column, so the loop test is the step itself.
+    const PackedPixel *a = layer_a + SCREEN_WIDTH, *b = layer_b + SCREEN_WIDTH;
+    for (Out *out = frame + SCREEN_WIDTH; out <= frame + SCREEN_PIXELS; out += SCREEN_WIDTH) {
         for (intptr_t x = -SCREEN_WIDTH; x != 0; x += 16)
             put(out + x, dither_eight<Steps>(a + x, b + x, dither),
                 dither_eight<Steps>(a + x + 8, b + x + 8, dither));
+        a += SCREEN_WIDTH;
+        b += SCREEN_WIDTH;
+        dither ^= next_row;
     }
 }
 
