@@ -1,6 +1,7 @@
 // The two layers summed, ordered-dithered to 15 bits and mapped to the scene's palette indices.
 #include "pipeline/quantizer.h"
 #include "archive/chunk_reader.h"
+#include "pipeline/pixels.h"
 #include "pipeline/quantizer_internal.h"
 #include "pipeline/timeline.h"
 #include <bit>
@@ -221,18 +222,12 @@ const uint8_t *pair_readable_table(const uint8_t *inverse_table) {
     const uintptr_t first = reinterpret_cast<uintptr_t>(inverse_tables);
     if (inverse_tables != nullptr && at >= first && at - first < 18u * INVERSE_TABLE_BYTES)
         return inverse_table;
-    // Copied in vector words: a library copy of this size may move byte by byte.
-    for (int i = 0; i < INVERSE_TABLE_BYTES; i += 64) {
-        Words w0, w1, w2, w3;
-        std::memcpy(&w0, inverse_table + i, sizeof w0);
-        std::memcpy(&w1, inverse_table + i + 16, sizeof w1);
-        std::memcpy(&w2, inverse_table + i + 32, sizeof w2);
-        std::memcpy(&w3, inverse_table + i + 48, sizeof w3);
-        std::memcpy(padded_table + i, &w0, sizeof w0);
-        std::memcpy(padded_table + i + 16, &w1, sizeof w1);
-        std::memcpy(padded_table + i + 32, &w2, sizeof w2);
-        std::memcpy(padded_table + i + 48, &w3, sizeof w3);
-    }
+    // The table is a whole number of pixel words: copied by the layers' own copy, which moves
+    // vector words where a library copy of this size may move byte by byte.
+    static_assert(INVERSE_TABLE_BYTES % sizeof(PackedPixel) == 0 && alignof(PackedPixel) <= 16);
+    copy_pixels(reinterpret_cast<PackedPixel *>(padded_table),
+                reinterpret_cast<const PackedPixel *>(inverse_table),
+                static_cast<int32_t>(INVERSE_TABLE_BYTES / sizeof(PackedPixel)));
     return padded_table;
 }
 

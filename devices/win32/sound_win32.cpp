@@ -90,6 +90,16 @@ void wave_stop_locked() {
     last_position = 0;
 }
 
+// Gives back what wave_open took once the feeder is gone (or was never started).
+void release_device() {
+    for (int i = 0; i < BLOCK_COUNT; ++i) waveOutUnprepareHeader(wave, &headers[i], sizeof headers[i]);
+    waveOutClose(wave);
+    wave = nullptr;
+    DeleteCriticalSection(&lock);
+    CloseHandle(block_done);
+    block_done = nullptr;
+}
+
 bool wave_open(const uint8_t *ring_start, int32_t ring_size, int32_t rate) {
     WAVEFORMATEX format = {};
     format.wFormatTag = WAVE_FORMAT_PCM;
@@ -124,12 +134,7 @@ bool wave_open(const uint8_t *ring_start, int32_t ring_size, int32_t rate) {
     feeding = true;
     feeder = CreateThread(nullptr, 0, feed, nullptr, 0, nullptr);
     if (!feeder) {
-        for (int i = 0; i < BLOCK_COUNT; ++i) waveOutUnprepareHeader(wave, &headers[i], sizeof headers[i]);
-        waveOutClose(wave);
-        wave = nullptr;
-        DeleteCriticalSection(&lock);
-        CloseHandle(block_done);
-        block_done = nullptr;
+        release_device();
         return false;
     }
     // The feeder keeps the sound going through a busy moment of the demo's own thread.
@@ -202,12 +207,7 @@ void wave_close() {
     WaitForSingleObject(feeder, INFINITE);
     CloseHandle(feeder);
     feeder = nullptr;
-    for (int i = 0; i < BLOCK_COUNT; ++i) waveOutUnprepareHeader(wave, &headers[i], sizeof headers[i]);
-    waveOutClose(wave);
-    wave = nullptr;
-    DeleteCriticalSection(&lock);
-    CloseHandle(block_done);
-    block_done = nullptr;
+    release_device();
     ring = nullptr;
 }
 

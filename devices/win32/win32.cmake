@@ -11,12 +11,7 @@ if(NOT EXISTS ${SKALDO_NATIVE_DIR}/generated)
 endif()
 enable_language(RC)
 
-file(STRINGS tools/bake/tables/table_list.cpp TABLE_ROWS REGEX "^ *{\"[a-z_0-9]+\",")
-set(GENERATED_TABLE_SOURCES "")
-foreach(row ${TABLE_ROWS})
-  string(REGEX REPLACE "^ *{\"([a-z_0-9]+)\",.*" "\\1" table ${row})
-  list(APPEND GENERATED_TABLE_SOURCES ${SKALDO_NATIVE_DIR}/generated/${table}.cpp)
-endforeach()
+skaldo_table_sources(${SKALDO_NATIVE_DIR}/generated GENERATED_TABLE_SOURCES)
 set_source_files_properties(${GENERATED_TABLE_SOURCES} PROPERTIES GENERATED TRUE)
 
 include(devices/win32/musl_maths.cmake)
