@@ -32,20 +32,6 @@ ParticleState particles_state;
 ParticleState particles_snapshot;
 LayerBuffer particles_snapshot_buffer;
 
-// The dots of the step under way, listed per screen row of their upper pixels. They go into the
-// buffer only just ahead of the blur, while those rows are in cache. The order of the adds is
-// free: lane by lane each is min(255, a + b) on values of at most 255, so any order of a row's
-// adds gives the same pixel.
-struct ParticleDot {
-    int32_t offset;     // of the upper left pixel in particles_buffer
-    PackedPixel colour; // added to the 2x2 pixels from there
-    int32_t next;       // 1 + the index of the next dot of the same row, 0 for none
-};
-ParticleDot particles_dots[PARTICLE_COUNT];
-int32_t particles_dot_count;
-// 1 + the index of each row's first dot, 0 for none: all lists start empty before any setup.
-int32_t particles_first_dot[SCREEN_HEIGHT];
-
 static_assert(sizeof(particles_state.x) == 16000);
 static_assert(sizeof(particles_state.colour) == 12000);
 static_assert(sizeof(particles_sin_table) == 8192 * 4);
@@ -107,60 +93,129 @@ inline uint32_t particles_blur(uint32_t sum, int32_t shift, uint32_t decay_mask)
     return ((sum >> 2) & LANE_VALUE_MASK) - ((sum >> (shift + 2)) & decay_mask);
 }
 
-// Adds the dots listed for screen row y (0..SCREEN_HEIGHT - 1) and empties its list.
-void particles_add_dots(int32_t y) {
-    for (int32_t d = particles_first_dot[y]; d != 0; d = particles_dots[d - 1].next) {
-        const ParticleDot &dot = particles_dots[d - 1];
-        PackedPixel *at = particles_buffer + dot.offset;
-        at[0] = saturating_add(at[0], dot.colour);
-        at[1] = saturating_add(at[1], dot.colour);
-        at[SCREEN_WIDTH] = saturating_add(at[SCREEN_WIDTH], dot.colour);
-        at[SCREEN_WIDTH + 1] = saturating_add(at[SCREEN_WIDTH + 1], dot.colour);
-    }
-    particles_first_dot[y] = 0;
+// Adds a dot of the given colour to the two pixels from at, each lane min(255, a + b), both pixels
+// in one 64-bit word: clean lanes sum below 1024, so nothing carries out of a lane, and the
+// saturation below works on each word's carry bits separately.
+inline void particles_add_pair(PackedPixel *at, uint64_t colour_twice) {
+    constexpr uint64_t CARRY = LANE_CARRY_MASK | static_cast<uint64_t>(LANE_CARRY_MASK) << 32;
+    constexpr uint64_t VALUE = LANE_VALUE_MASK | static_cast<uint64_t>(LANE_VALUE_MASK) << 32;
+    uint64_t p;
+    std::memcpy(&p, at, sizeof p);
+    p += colour_twice;
+    const uint64_t carries = p & CARRY;
+    p = (p | (carries - (carries >> 8))) & VALUE;
+    std::memcpy(at, &p, sizeof p);
 }
 
-// Asks for the pixels of row y's dots to be brought into cache, a few rows before they are added.
-void particles_prefetch_dots(int32_t y) {
-    for (int32_t d = particles_first_dot[y]; d != 0; d = particles_dots[d - 1].next) {
-        __builtin_prefetch(particles_buffer + particles_dots[d - 1].offset, 1);
-        __builtin_prefetch(particles_buffer + particles_dots[d - 1].offset + SCREEN_WIDTH, 1);
-    }
+// Four pixels side by side in the compiler's vectors (plain lanes on any target).
+typedef uint32_t ParticleWords __attribute__((vector_size(16)));
+
+inline ParticleWords particles_load(const PackedPixel *at) {
+    ParticleWords v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+inline void particles_store(PackedPixel *at, ParticleWords v) {
+    std::memcpy(at, &v, sizeof v);
 }
 
-// Adds the listed dots, then blurs and darkens the buffer in place, each pixel from its left and
-// upper neighbours as already blurred and its right and lower ones as not yet; the decay is
-// stronger for longer steps. The border rows and columns stay as they are. Two rows go together
-// as a staircase, the lower one pixel behind, which keeps that order while their chains of left
-// neighbours run side by side.
+// The 4x4 transpose of rows a, b, c, d: vector k holds element k of each, in that order.
+inline void particles_transpose(ParticleWords &a, ParticleWords &b, ParticleWords &c, ParticleWords &d) {
+    const ParticleWords ab_low = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+    const ParticleWords cd_low = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+    const ParticleWords ab_high = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+    const ParticleWords cd_high = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+    a = __builtin_shufflevector(ab_low, cd_low, 0, 1, 4, 5);
+    b = __builtin_shufflevector(ab_low, cd_low, 2, 3, 6, 7);
+    c = __builtin_shufflevector(ab_high, cd_high, 0, 1, 4, 5);
+    d = __builtin_shufflevector(ab_high, cd_high, 2, 3, 6, 7);
+}
+
+// Blurs columns from..to (inclusive) of row y in order, as particles_diffuse defines it.
+void particles_blur_run(int32_t y, int32_t from, int32_t to, int32_t shift, uint32_t decay_mask) {
+    constexpr int32_t W = SCREEN_WIDTH;
+    PackedPixel *row = particles_buffer + y * W;
+    uint32_t left = row[from - 1];
+    for (int32_t x = from; x <= to; ++x)
+        left = row[x] = particles_blur(left + (row[x + 1] + row[x - W] + row[x + W]), shift, decay_mask);
+}
+
+// Blurs rows y..y+3 (1 <= y, y + 3 <= 198), given rows up to y - 1 already blurred. A pixel needs
+// its left and upper neighbours new, so the pixels (y + i, s - i), i = 0..3, of one anti-diagonal
+// are independent: they go as the lanes of one vector, step s after step s - 1. The lower rows'
+// first and the upper rows' last columns, outside the full diagonals, go one by one. Four steps'
+// pixels come from and go back to the rows by a 4x4 transpose of rows read at shifted columns.
+void particles_blur_band(int32_t y, int32_t shift, uint32_t decay_mask) {
+    constexpr int32_t W = SCREEN_WIDTH;
+    constexpr int32_t FIRST_STEP = 4, LAST_STEP = SCREEN_WIDTH - 2;
+    // The first step after the last whole block of four.
+    constexpr int32_t VECTOR_END = FIRST_STEP + (LAST_STEP - FIRST_STEP + 1) / 4 * 4;
+    PackedPixel *const r0 = particles_buffer + y * W;
+    PackedPixel *const r1 = r0 + W, *const r2 = r1 + W, *const r3 = r2 + W;
+    const PackedPixel *const above = r0 - W, *const below = r3 + W;
+    particles_blur_run(y, 1, FIRST_STEP - 1, shift, decay_mask);
+    particles_blur_run(y + 1, 1, FIRST_STEP - 2, shift, decay_mask);
+    particles_blur_run(y + 2, 1, FIRST_STEP - 3, shift, decay_mask);
+
+    const ParticleWords value_mask = ParticleWords{} + LANE_VALUE_MASK;
+    const ParticleWords decay = ParticleWords{} + decay_mask;
+    const ParticleWords zero = {};
+    // Lane i of a diagonal vector at step s is pixel (y + i, s - i).
+    auto diagonals = [&](int32_t t, ParticleWords &d0, ParticleWords &d1, ParticleWords &d2,
+                         ParticleWords &d3) {
+        d0 = particles_load(r0 + t);
+        d1 = particles_load(r1 + t - 1);
+        d2 = particles_load(r2 + t - 2);
+        d3 = particles_load(r3 + t - 3);
+        particles_transpose(d0, d1, d2, d3);
+    };
+    ParticleWords n0, n1, n2, n3;
+    diagonals(FIRST_STEP, n0, n1, n2, n3);
+    // The new pixels of the previous step (lane i: (y + i, s - 1 - i)).
+    ParticleWords prev = {r0[FIRST_STEP - 1], r1[FIRST_STEP - 2], r2[FIRST_STEP - 3], r3[FIRST_STEP - 4]};
+    for (int32_t t = FIRST_STEP; t < VECTOR_END; t += 4) {
+        const ParticleWords v1 = n1, v2 = n2, v3 = n3;
+        diagonals(t + 4, n0, n1, n2, n3);
+        // Lane 0 of each step's upper neighbour comes from row y - 1, lane 3 of its lower one
+        // from row y + 4: spread over the four steps, with zeros in the other lanes.
+        ParticleWords e0 = particles_load(above + t), e1 = zero, e2 = zero,
+                      e3 = particles_load(below + t - 3);
+        particles_transpose(e0, e1, e2, e3);
+        // The sum of the four neighbours as whole words, in any order: no lane carries.
+        auto step = [&](ParticleWords right, ParticleWords edge) {
+            const ParticleWords up = __builtin_shufflevector(zero, prev, 0, 4, 5, 6);
+            const ParticleWords down = __builtin_shufflevector(right, zero, 1, 2, 3, 4);
+            const ParticleWords sum = prev + right + (up + down + edge);
+            prev = ((sum >> 2) & value_mask) - ((sum >> (shift + 2)) & decay);
+            return prev;
+        };
+        ParticleWords o0 = step(v1, e0);
+        ParticleWords o1 = step(v2, e1);
+        ParticleWords o2 = step(v3, e2);
+        ParticleWords o3 = step(n0, e3);
+        particles_transpose(o0, o1, o2, o3);
+        particles_store(r0 + t, o0);
+        particles_store(r1 + t - 1, o1);
+        particles_store(r2 + t - 2, o2);
+        particles_store(r3 + t - 3, o3);
+    }
+    particles_blur_run(y, VECTOR_END, W - 2, shift, decay_mask);
+    particles_blur_run(y + 1, VECTOR_END - 1, W - 2, shift, decay_mask);
+    particles_blur_run(y + 2, VECTOR_END - 2, W - 2, shift, decay_mask);
+    particles_blur_run(y + 3, VECTOR_END - 3, W - 2, shift, decay_mask);
+}
+
+// Blurs and darkens the buffer in place, each pixel from its left and upper neighbours as already
+// blurred and its right and lower ones as not yet; the decay is stronger for longer steps. The
+// border rows and columns stay as they are.
 void particles_diffuse(int32_t n) {
     int32_t shift = n <= 1 ? 6 : n == 2 ? 5 : n <= 5 ? 4 : n <= 10 ? 3 : 2;
     uint32_t level = 255u >> shift;
     uint32_t decay_mask = level | (level << 10) | (level << 20);
-    constexpr int32_t W = SCREEN_WIDTH;
-    static_assert((SCREEN_HEIGHT - 2) % 2 == 0);
-    // Rows up to y + 2 are read by the pair from y; dots touch their row and the one below.
-    constexpr int32_t PREFETCH_ROWS = 8;
-    for (int32_t y = 0; y <= PREFETCH_ROWS; ++y) particles_prefetch_dots(y);
-    particles_add_dots(0);
-    int32_t dotted = 1;
-    for (int32_t y = 1; y < SCREEN_HEIGHT - 1; y += 2) {
-        for (; dotted <= y + 2; ++dotted) {
-            if (dotted + PREFETCH_ROWS < SCREEN_HEIGHT) particles_prefetch_dots(dotted + PREFETCH_ROWS);
-            particles_add_dots(dotted);
-        }
-        PackedPixel *row = particles_buffer + y * W;
-        PackedPixel *next = row + W;
-        uint32_t left = row[0], next_left = next[0];
-        left = row[1] = particles_blur(left + (row[2] + row[1 - W] + next[1]), shift, decay_mask);
-        for (int32_t x = 2; x < W - 1; ++x) {
-            left = row[x] = particles_blur(left + (row[x + 1] + row[x - W] + next[x]), shift, decay_mask);
-            next_left = next[x - 1] =
-                particles_blur(next_left + (next[x] + row[x - 1] + next[x - 1 + W]), shift, decay_mask);
-        }
-        next[W - 2] =
-            particles_blur(next_left + (next[W - 1] + row[W - 2] + next[2 * W - 2]), shift, decay_mask);
-    }
+    constexpr int32_t BANDS_END = 1 + (SCREEN_HEIGHT - 2) / 4 * 4;
+    for (int32_t y = 1; y < BANDS_END; y += 4) particles_blur_band(y, shift, decay_mask);
+    for (int32_t y = BANDS_END; y < SCREEN_HEIGHT - 1; ++y)
+        particles_blur_run(y, 1, SCREEN_WIDTH - 2, shift, decay_mask);
 }
 
 // Advances the simulation by n ticks (1..30): draws every particle at its current place,
@@ -176,7 +231,6 @@ void particles_step(int32_t n) {
     const uint32_t s2 = wrap(particles_sin_table[a2]), c2 = wrap(particles_cos_table[a2]);
     const uint32_t s3 = wrap(particles_sin_table[a3]), c3 = wrap(particles_cos_table[a3]);
     const int32_t strength = round_to_int(n * 0.3255208333333333 * 65536) >> 4;
-    particles_dot_count = 0;
 
     for (int32_t j = 0; j < PARTICLE_COUNT; ++j) {
         const uint32_t x = wrap(s.x[j]), y = wrap(s.y[j]), z = wrap(s.z[j]);
@@ -203,10 +257,10 @@ void particles_step(int32_t n) {
                     int32_t level = (s.colour[j][c] * k) >> 18;
                     lanes[c] = static_cast<uint32_t>(level > 255 ? 255 : level);
                 }
-                particles_dots[particles_dot_count] = {py * SCREEN_WIDTH + px,
-                                                       pack_lanes(lanes[0], lanes[1], lanes[2]),
-                                                       particles_first_dot[py]};
-                particles_first_dot[py] = ++particles_dot_count;
+                const uint64_t colour = pack_lanes(lanes[0], lanes[1], lanes[2]);
+                PackedPixel *at = particles_buffer + py * SCREEN_WIDTH + px;
+                particles_add_pair(at, colour | colour << 32);
+                particles_add_pair(at + SCREEN_WIDTH, colour | colour << 32);
             }
         }
 
