@@ -21,7 +21,7 @@ struct ParticleState {
     int32_t x[PARTICLE_COUNT], y[PARTICLE_COUNT], z[PARTICLE_COUNT];
     int32_t vx[PARTICLE_COUNT], vy[PARTICLE_COUNT], vz[PARTICLE_COUNT];
     int32_t life[PARTICLE_COUNT];
-    uint8_t colour[PARTICLE_COUNT][3]; // red, green, blue levels
+    PackedPixel colour[PARTICLE_COUNT]; // red, green, blue levels in the lanes of a pixel
     uint32_t random;
     int32_t tick;
 };
@@ -33,7 +33,6 @@ ParticleState particles_snapshot;
 LayerBuffer particles_snapshot_buffer;
 
 static_assert(sizeof(particles_state.x) == 16000);
-static_assert(sizeof(particles_state.colour) == 12000);
 static_assert(sizeof(particles_sin_table) == 8192 * 4);
 
 // Products and sums of the rotation behave as on a 32-bit machine: computed modulo 2^32,
@@ -78,9 +77,7 @@ void particles_spawn(int32_t j, double tau) {
     uint8_t middle = static_cast<uint8_t>(128 + (((particles_random() >> 16) * 96) >> 16));
     uint8_t weak = static_cast<uint8_t>(64 + (((particles_random() >> 16) * 96) >> 16));
     bool orange = (j & 1) == 0;
-    s.colour[j][0] = orange ? strong : weak;
-    s.colour[j][1] = middle;
-    s.colour[j][2] = orange ? weak : strong;
+    s.colour[j] = orange ? pack_lanes(strong, middle, weak) : pack_lanes(weak, middle, strong);
     s.life[j] = 64 + static_cast<int32_t>(particles_random() >> 26);
 }
 
@@ -218,8 +215,51 @@ void particles_diffuse(int32_t n) {
         particles_blur_run(y, 1, SCREEN_WIDTH - 2, shift, decay_mask);
 }
 
+// Four particles' values side by side, as wrapping words and as signed ones; pairs of doubles
+// and of 32-bit integers.
+typedef uint32_t ParticleWraps __attribute__((vector_size(16)));
+typedef int32_t ParticleInts __attribute__((vector_size(16)));
+typedef double ParticleDoubles __attribute__((vector_size(16)));
+typedef int32_t ParticleIntPair __attribute__((vector_size(8)));
+
+template <typename V, typename T> inline V particles_load4(const T *at) {
+    V v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+// One turn of the view by the angle with cosine c and sine s (table values), modulo 2^32:
+// re = c * a - s * b and im = c * b + s * a, from three products: c * (a + b) - b * (c + s) and
+// c * (a + b) + a * (s - c) expand to the same sums, and wrapping arithmetic keeps that exact.
+struct ParticleTurn {
+    ParticleWraps c, c_plus_s, s_minus_c;
+};
+inline ParticleTurn particles_turn(uint32_t c, uint32_t s) {
+    return {ParticleWraps{} + c, ParticleWraps{} + (c + s), ParticleWraps{} + (s - c)};
+}
+inline void particles_rotate(const ParticleTurn &t, ParticleWraps a, ParticleWraps b, ParticleWraps &re,
+                             ParticleWraps &im) {
+    const ParticleWraps common = t.c * (a + b);
+    re = common - b * t.c_plus_s;
+    im = common + a * t.s_minus_c;
+}
+
+// a * 2500 / w for four lanes, truncated toward zero as integer division, for |a| < 2^18 and
+// 0 < w < 2^15. Through doubles: the product is exact, and a quotient that is not a whole number
+// lies at least 1/w away from one, far more than the rounding of the division, so it truncates
+// to the same integer.
+inline ParticleInts particles_project(ParticleInts a, ParticleDoubles w_low, ParticleDoubles w_high) {
+    const ParticleDoubles low = __builtin_convertvector(__builtin_shufflevector(a, a, 0, 1), ParticleDoubles);
+    const ParticleDoubles high =
+        __builtin_convertvector(__builtin_shufflevector(a, a, 2, 3), ParticleDoubles);
+    const ParticleIntPair q_low = __builtin_convertvector(low * 2500.0 / w_low, ParticleIntPair);
+    const ParticleIntPair q_high = __builtin_convertvector(high * 2500.0 / w_high, ParticleIntPair);
+    return __builtin_shufflevector(q_low, q_high, 0, 1, 2, 3);
+}
+
 // Advances the simulation by n ticks (1..30): draws every particle at its current place,
-// moves it, respawns the dead, then blurs the buffer.
+// moves it, respawns the dead, then blurs the buffer. Four particles go at once; their dots and
+// their respawns follow one by one, in particle order.
 void particles_step(int32_t n) {
     ParticleState &s = particles_state;
     double time = s.tick / 60.0;
@@ -227,53 +267,85 @@ void particles_step(int32_t n) {
     int32_t a2 = particles_sin_table[round_to_int(66 * time) & PARTICLES_ANGLE_MASK] & PARTICLES_ANGLE_MASK;
     int32_t a3 =
         (particles_sin_table[round_to_int(10 * time) & PARTICLES_ANGLE_MASK] >> 2) & PARTICLES_ANGLE_MASK;
-    const uint32_t s1 = wrap(particles_sin_table[a1]), c1 = wrap(particles_cos_table[a1]);
-    const uint32_t s2 = wrap(particles_sin_table[a2]), c2 = wrap(particles_cos_table[a2]);
-    const uint32_t s3 = wrap(particles_sin_table[a3]), c3 = wrap(particles_cos_table[a3]);
+    const ParticleTurn turn1 = particles_turn(wrap(particles_cos_table[a1]), wrap(particles_sin_table[a1]));
+    const ParticleTurn turn2 = particles_turn(wrap(particles_cos_table[a2]), wrap(particles_sin_table[a2]));
+    const ParticleTurn turn3 = particles_turn(wrap(particles_cos_table[a3]), wrap(particles_sin_table[a3]));
     const int32_t strength = round_to_int(n * 0.3255208333333333 * 65536) >> 4;
+    static_assert(PARTICLE_COUNT % 4 == 0);
 
-    for (int32_t j = 0; j < PARTICLE_COUNT; ++j) {
-        const uint32_t x = wrap(s.x[j]), y = wrap(s.y[j]), z = wrap(s.z[j]);
-        int32_t u = signed_of(c3 * x - s3 * y) >> 13;
-        int32_t w1 = signed_of(c3 * y + s3 * x) >> 13;
-        int32_t rx = signed_of(c2 * wrap(u) - s2 * z) >> 13;
-        int32_t z1 = signed_of(s2 * wrap(u) + c2 * z) >> 13;
-        int32_t ry = signed_of(c1 * wrap(w1) - s1 * wrap(z1)) >> 13;
-        int32_t zf = signed_of(c1 * wrap(z1) + s1 * wrap(w1));
+    for (int32_t j = 0; j < PARTICLE_COUNT; j += 4) {
+        const ParticleWraps x = particles_load4<ParticleWraps>(s.x + j);
+        const ParticleWraps y = particles_load4<ParticleWraps>(s.y + j);
+        const ParticleWraps z = particles_load4<ParticleWraps>(s.z + j);
+        ParticleWraps u, w1, rx, z1, ry, zf;
+        particles_rotate(turn3, x, y, u, w1);
+        u = reinterpret_cast<ParticleWraps>(reinterpret_cast<ParticleInts>(u) >> 13);
+        w1 = reinterpret_cast<ParticleWraps>(reinterpret_cast<ParticleInts>(w1) >> 13);
+        particles_rotate(turn2, u, z, rx, z1);
+        z1 = reinterpret_cast<ParticleWraps>(reinterpret_cast<ParticleInts>(z1) >> 13);
+        particles_rotate(turn1, w1, z1, ry, zf);
+        const ParticleInts depth = reinterpret_cast<ParticleInts>(zf);
 
-        int32_t w = (zf >> 17) + 4096;
-        if (w > 0) {
-            int32_t zc = (zf >> 13) - 4096;
-            zc = zc < -4096 ? -4096 : zc > 4096 ? 4096 : zc;
-            // |rx|, |ry| < 2^18, so the products with 2500 stay far inside 32 bits.
-            int32_t px = (rx * 2500 / w + 40832) >> 8;
-            int32_t py = (ry * 2500 / w + 25472) >> 8;
-            if (px >= 2 && px < SCREEN_WIDTH - 2 && py >= 2 && py < SCREEN_HEIGHT - 2) {
-                // (8192 - zc) <= 12288 and strength <= 40000: the weight and the lane
-                // products stay below 2^31.
-                int32_t k = ((8192 - zc) * strength) >> 9;
-                uint32_t lanes[3];
-                for (int32_t c = 0; c < 3; ++c) {
-                    int32_t level = (s.colour[j][c] * k) >> 18;
-                    lanes[c] = static_cast<uint32_t>(level > 255 ? 255 : level);
-                }
-                const uint64_t colour = pack_lanes(lanes[0], lanes[1], lanes[2]);
-                PackedPixel *at = particles_buffer + py * SCREEN_WIDTH + px;
-                particles_add_pair(at, colour | colour << 32);
-                particles_add_pair(at + SCREEN_WIDTH, colour | colour << 32);
-            }
+        // Lanes behind the eye (w <= 0) are not drawn; they divide by 1 to stay defined.
+        const ParticleInts w = (depth >> 17) + 4096;
+        const ParticleInts front = w > 0;
+        const ParticleInts divisor = front ? w : ParticleInts{} + 1;
+        const ParticleDoubles w_low =
+            __builtin_convertvector(__builtin_shufflevector(divisor, divisor, 0, 1), ParticleDoubles);
+        const ParticleDoubles w_high =
+            __builtin_convertvector(__builtin_shufflevector(divisor, divisor, 2, 3), ParticleDoubles);
+        const ParticleInts px =
+            (particles_project(reinterpret_cast<ParticleInts>(rx) >> 13, w_low, w_high) + 40832) >> 8;
+        const ParticleInts py =
+            (particles_project(reinterpret_cast<ParticleInts>(ry) >> 13, w_low, w_high) + 25472) >> 8;
+        const ParticleInts shown = front & (reinterpret_cast<ParticleWraps>(px - 2) < SCREEN_WIDTH - 4) &
+                                   (reinterpret_cast<ParticleWraps>(py - 2) < SCREEN_HEIGHT - 4);
+
+        ParticleInts zc = (depth >> 13) - 4096;
+        zc = zc < -4096 ? ParticleInts{} - 4096 : zc;
+        zc = zc > 4096 ? ParticleInts{} + 4096 : zc;
+        // (8192 - zc) <= 12288 and strength <= 40000: the weight and the lane products stay
+        // below 2^31.
+        const ParticleInts k = ((8192 - zc) * strength) >> 9;
+        const ParticleInts base = particles_load4<ParticleInts>(s.colour + j);
+        auto level = [&](ParticleInts c) {
+            const ParticleInts l = (c * k) >> 18;
+            return l > 255 ? ParticleInts{} + 255 : l;
+        };
+        const ParticleInts colour =
+            level(base & 1023) | level((base >> 10) & 1023) << 10 | level(base >> 20) << 20;
+        // Hidden dots get offset -1.
+        const ParticleInts offset = ((py << 8) + (py << 6) + px) | ~shown;
+
+        const uint32_t ticks = static_cast<uint32_t>(n);
+        const ParticleWraps moved_x = x + particles_load4<ParticleWraps>(s.vx + j) * ticks;
+        const ParticleWraps moved_y = y + particles_load4<ParticleWraps>(s.vy + j) * ticks;
+        const ParticleWraps moved_z = z + particles_load4<ParticleWraps>(s.vz + j) * ticks;
+        std::memcpy(s.x + j, &moved_x, sizeof moved_x);
+        std::memcpy(s.y + j, &moved_y, sizeof moved_y);
+        std::memcpy(s.z + j, &moved_z, sizeof moved_z);
+        const ParticleInts life = particles_load4<ParticleInts>(s.life + j) - n;
+        std::memcpy(s.life + j, &life, sizeof life);
+
+        for (int32_t i = 0; i < 4; ++i) {
+            if (offset[i] < 0) continue;
+            const uint64_t c = static_cast<uint32_t>(colour[i]);
+            PackedPixel *at = particles_buffer + offset[i];
+            particles_add_pair(at, c | c << 32);
+            particles_add_pair(at + SCREEN_WIDTH, c | c << 32);
         }
-
-        s.x[j] += s.vx[j] * n;
-        s.y[j] += s.vy[j] * n;
-        s.z[j] += s.vz[j] * n;
-        s.life[j] -= n;
-        if (s.life[j] <= 0) {
-            int32_t over = -s.life[j];
-            particles_spawn(j, (n - over) / 60.0 + time);
-            s.x[j] += s.vx[j] * over;
-            s.y[j] += s.vy[j] * over;
-            s.z[j] += s.vz[j] * over;
+        const ParticleInts dead = life <= 0;
+        uint64_t dead_halves[2];
+        std::memcpy(dead_halves, &dead, sizeof dead);
+        if ((dead_halves[0] | dead_halves[1]) == 0) continue;
+        for (int32_t i = 0; i < 4; ++i) {
+            const int32_t p = j + i;
+            if (s.life[p] > 0) continue;
+            int32_t over = -s.life[p];
+            particles_spawn(p, (n - over) / 60.0 + time);
+            s.x[p] += s.vx[p] * over;
+            s.y[p] += s.vy[p] * over;
+            s.z[p] += s.vz[p] * over;
         }
     }
 
@@ -313,8 +385,16 @@ void restore_particles_snapshot() {
 
 ParticleView particles_peek(int32_t j) {
     const ParticleState &s = particles_state;
-    return {s.x[j],  s.y[j],    s.z[j],         s.vx[j],        s.vy[j],
-            s.vz[j], s.life[j], s.colour[j][0], s.colour[j][1], s.colour[j][2]};
+    return {s.x[j],
+            s.y[j],
+            s.z[j],
+            s.vx[j],
+            s.vy[j],
+            s.vz[j],
+            s.life[j],
+            static_cast<uint8_t>(s.colour[j]),
+            static_cast<uint8_t>(s.colour[j] >> 10),
+            static_cast<uint8_t>(s.colour[j] >> 20)};
 }
 
 void particles_set_life(int32_t j, int32_t life) {
