@@ -1,5 +1,6 @@
 // Particles: a stateful swarm of glowing dots with soft trails, simulated in ticks of 1/60 s.
 #include "effects/particles_internal.h"
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -19,7 +20,7 @@ constexpr uint32_t PARTICLES_RANDOM_SALT = 157;
 // Everything the simulation carries from step to step; the lap snapshot is a copy of it.
 struct ParticleState {
     int32_t x[PARTICLE_COUNT], y[PARTICLE_COUNT], z[PARTICLE_COUNT];
-    int32_t vx[PARTICLE_COUNT], vy[PARTICLE_COUNT], vz[PARTICLE_COUNT];
+    int32_t vx[PARTICLE_COUNT], vy[PARTICLE_COUNT], vz[PARTICLE_COUNT]; // each -512..511 (or 0)
     int32_t life[PARTICLE_COUNT];
     PackedPixel colour[PARTICLE_COUNT]; // red, green, blue levels in the lanes of a pixel
     uint32_t random;
@@ -90,20 +91,6 @@ inline uint32_t particles_blur(uint32_t sum, int32_t shift, uint32_t decay_mask)
     return ((sum >> 2) & LANE_VALUE_MASK) - ((sum >> (shift + 2)) & decay_mask);
 }
 
-// Adds a dot of the given colour to the two pixels from at, each lane min(255, a + b), both pixels
-// in one 64-bit word: clean lanes sum below 1024, so nothing carries out of a lane, and the
-// saturation below works on each word's carry bits separately.
-inline void particles_add_pair(PackedPixel *at, uint64_t colour_twice) {
-    constexpr uint64_t CARRY = LANE_CARRY_MASK | static_cast<uint64_t>(LANE_CARRY_MASK) << 32;
-    constexpr uint64_t VALUE = LANE_VALUE_MASK | static_cast<uint64_t>(LANE_VALUE_MASK) << 32;
-    uint64_t p;
-    std::memcpy(&p, at, sizeof p);
-    p += colour_twice;
-    const uint64_t carries = p & CARRY;
-    p = (p | (carries - (carries >> 8))) & VALUE;
-    std::memcpy(at, &p, sizeof p);
-}
-
 // Four pixels side by side in the compiler's vectors (plain lanes on any target).
 typedef uint32_t ParticleWords __attribute__((vector_size(16)));
 
@@ -114,6 +101,23 @@ inline ParticleWords particles_load(const PackedPixel *at) {
 }
 inline void particles_store(PackedPixel *at, ParticleWords v) {
     std::memcpy(at, &v, sizeof v);
+}
+
+// Adds colour (the same in every lane) to the 2x2 pixels from at, each lane min(255, a + b) as
+// saturating_add has it, both rows' pairs in one vector.
+inline void particles_add_dot(PackedPixel *at, ParticleWords colour) {
+    typedef uint64_t Rows __attribute__((vector_size(16)));
+    uint64_t top, bottom;
+    std::memcpy(&top, at, sizeof top);
+    std::memcpy(&bottom, at + SCREEN_WIDTH, sizeof bottom);
+    ParticleWords p = reinterpret_cast<ParticleWords>(Rows{top, bottom}) + colour;
+    const ParticleWords carries = p & LANE_CARRY_MASK;
+    p = (p | (carries - (carries >> 8))) & LANE_VALUE_MASK;
+    const Rows rows = reinterpret_cast<Rows>(p);
+    top = rows[0];
+    bottom = rows[1];
+    std::memcpy(at, &top, sizeof top);
+    std::memcpy(at + SCREEN_WIDTH, &bottom, sizeof bottom);
 }
 
 // The 4x4 transpose of rows a, b, c, d: vector k holds element k of each, in that order.
@@ -221,6 +225,9 @@ typedef uint32_t ParticleWraps __attribute__((vector_size(16)));
 typedef int32_t ParticleInts __attribute__((vector_size(16)));
 typedef double ParticleDoubles __attribute__((vector_size(16)));
 typedef int32_t ParticleIntPair __attribute__((vector_size(8)));
+typedef int16_t ParticleHalves __attribute__((vector_size(16)));
+// The vector code names a word's low half element 0.
+static_assert(std::endian::native == std::endian::little);
 
 template <typename V, typename T> inline V particles_load4(const T *at) {
     V v;
@@ -244,17 +251,31 @@ inline void particles_rotate(const ParticleTurn &t, ParticleWraps a, ParticleWra
     im = common + a * t.s_minus_c;
 }
 
-// a * 2500 / w for four lanes, truncated toward zero as integer division, for |a| < 2^18 and
+// The low and the high two lanes of a as doubles.
+typedef double ParticleDoubleQuad __attribute__((vector_size(32)));
+inline void particles_to_doubles(ParticleInts a, ParticleDoubles &low, ParticleDoubles &high) {
+    const ParticleDoubleQuad all = __builtin_convertvector(a, ParticleDoubleQuad);
+    low = __builtin_shufflevector(all, all, 0, 1);
+    high = __builtin_shufflevector(all, all, 2, 3);
+}
+
+// a * 2500 / w for four lanes, truncated toward zero as integer division, for |a| <= 2^18 and
 // 0 < w < 2^15. Through doubles: the product is exact, and a quotient that is not a whole number
 // lies at least 1/w away from one, far more than the rounding of the division, so it truncates
 // to the same integer.
 inline ParticleInts particles_project(ParticleInts a, ParticleDoubles w_low, ParticleDoubles w_high) {
-    const ParticleDoubles low = __builtin_convertvector(__builtin_shufflevector(a, a, 0, 1), ParticleDoubles);
-    const ParticleDoubles high =
-        __builtin_convertvector(__builtin_shufflevector(a, a, 2, 3), ParticleDoubles);
+    ParticleDoubles low, high;
+    particles_to_doubles(a, low, high);
     const ParticleIntPair q_low = __builtin_convertvector(low * 2500.0 / w_low, ParticleIntPair);
     const ParticleIntPair q_high = __builtin_convertvector(high * 2500.0 / w_high, ParticleIntPair);
     return __builtin_shufflevector(q_low, q_high, 0, 1, 2, 3);
+}
+
+// v * ticks for velocities (|v| <= 512) and ticks 1..30 given in every half: the product fits
+// in the low half of each word, which a 16-bit multiply gets right; its sign then fills the word.
+inline ParticleWraps particles_times(ParticleWraps v, ParticleHalves ticks) {
+    const ParticleHalves low = reinterpret_cast<ParticleHalves>(v) * ticks;
+    return reinterpret_cast<ParticleWraps>((reinterpret_cast<ParticleInts>(low) << 16) >> 16);
 }
 
 // Advances the simulation by n ticks (1..30): draws every particle at its current place,
@@ -271,6 +292,7 @@ void particles_step(int32_t n) {
     const ParticleTurn turn2 = particles_turn(wrap(particles_cos_table[a2]), wrap(particles_sin_table[a2]));
     const ParticleTurn turn3 = particles_turn(wrap(particles_cos_table[a3]), wrap(particles_sin_table[a3]));
     const int32_t strength = round_to_int(n * 0.3255208333333333 * 65536) >> 4;
+    const ParticleHalves ticks = ParticleHalves{} + static_cast<int16_t>(n);
     static_assert(PARTICLE_COUNT % 4 == 0);
 
     for (int32_t j = 0; j < PARTICLE_COUNT; j += 4) {
@@ -290,10 +312,8 @@ void particles_step(int32_t n) {
         const ParticleInts w = (depth >> 17) + 4096;
         const ParticleInts front = w > 0;
         const ParticleInts divisor = front ? w : ParticleInts{} + 1;
-        const ParticleDoubles w_low =
-            __builtin_convertvector(__builtin_shufflevector(divisor, divisor, 0, 1), ParticleDoubles);
-        const ParticleDoubles w_high =
-            __builtin_convertvector(__builtin_shufflevector(divisor, divisor, 2, 3), ParticleDoubles);
+        ParticleDoubles w_low, w_high;
+        particles_to_doubles(divisor, w_low, w_high);
         const ParticleInts px =
             (particles_project(reinterpret_cast<ParticleInts>(rx) >> 13, w_low, w_high) + 40832) >> 8;
         const ParticleInts py =
@@ -317,23 +337,28 @@ void particles_step(int32_t n) {
         // Hidden dots get offset -1.
         const ParticleInts offset = ((py << 8) + (py << 6) + px) | ~shown;
 
-        const uint32_t ticks = static_cast<uint32_t>(n);
-        const ParticleWraps moved_x = x + particles_load4<ParticleWraps>(s.vx + j) * ticks;
-        const ParticleWraps moved_y = y + particles_load4<ParticleWraps>(s.vy + j) * ticks;
-        const ParticleWraps moved_z = z + particles_load4<ParticleWraps>(s.vz + j) * ticks;
+        const ParticleWraps moved_x = x + particles_times(particles_load4<ParticleWraps>(s.vx + j), ticks);
+        const ParticleWraps moved_y = y + particles_times(particles_load4<ParticleWraps>(s.vy + j), ticks);
+        const ParticleWraps moved_z = z + particles_times(particles_load4<ParticleWraps>(s.vz + j), ticks);
         std::memcpy(s.x + j, &moved_x, sizeof moved_x);
         std::memcpy(s.y + j, &moved_y, sizeof moved_y);
         std::memcpy(s.z + j, &moved_z, sizeof moved_z);
         const ParticleInts life = particles_load4<ParticleInts>(s.life + j) - n;
         std::memcpy(s.life + j, &life, sizeof life);
 
-        for (int32_t i = 0; i < 4; ++i) {
-            if (offset[i] < 0) continue;
-            const uint64_t c = static_cast<uint32_t>(colour[i]);
-            PackedPixel *at = particles_buffer + offset[i];
-            particles_add_pair(at, c | c << 32);
-            particles_add_pair(at + SCREEN_WIDTH, c | c << 32);
-        }
+        const ParticleWords dot_colour = reinterpret_cast<ParticleWords>(colour);
+        if (offset[0] >= 0)
+            particles_add_dot(particles_buffer + offset[0],
+                              __builtin_shufflevector(dot_colour, dot_colour, 0, 0, 0, 0));
+        if (offset[1] >= 0)
+            particles_add_dot(particles_buffer + offset[1],
+                              __builtin_shufflevector(dot_colour, dot_colour, 1, 1, 1, 1));
+        if (offset[2] >= 0)
+            particles_add_dot(particles_buffer + offset[2],
+                              __builtin_shufflevector(dot_colour, dot_colour, 2, 2, 2, 2));
+        if (offset[3] >= 0)
+            particles_add_dot(particles_buffer + offset[3],
+                              __builtin_shufflevector(dot_colour, dot_colour, 3, 3, 3, 3));
         const ParticleInts dead = life <= 0;
         uint64_t dead_halves[2];
         std::memcpy(dead_halves, &dead, sizeof dead);
