@@ -161,39 +161,31 @@ void particles_blur_band(int32_t y, int32_t shift, uint32_t decay_mask) {
     const ParticleWords value_mask = ParticleWords{} + LANE_VALUE_MASK;
     const ParticleWords decay = ParticleWords{} + decay_mask;
     const ParticleWords zero = {};
-    // Lane i of a diagonal vector at step s is pixel (y + i, s - i).
-    auto diagonals = [&](int32_t t, ParticleWords &d0, ParticleWords &d1, ParticleWords &d2,
-                         ParticleWords &d3) {
-        d0 = particles_load(r0 + t);
-        d1 = particles_load(r1 + t - 1);
-        d2 = particles_load(r2 + t - 2);
-        d3 = particles_load(r3 + t - 3);
-        particles_transpose(d0, d1, d2, d3);
-    };
-    ParticleWords n0, n1, n2, n3;
-    diagonals(FIRST_STEP, n0, n1, n2, n3);
     // The new pixels of the previous step (lane i: (y + i, s - 1 - i)).
     ParticleWords prev = {r0[FIRST_STEP - 1], r1[FIRST_STEP - 2], r2[FIRST_STEP - 3], r3[FIRST_STEP - 4]};
     for (int32_t t = FIRST_STEP; t < VECTOR_END; t += 4) {
-        const ParticleWords v1 = n1, v2 = n2, v3 = n3;
-        diagonals(t + 4, n0, n1, n2, n3);
-        // Lane 0 of each step's upper neighbour comes from row y - 1, lane 3 of its lower one
-        // from row y + 4: spread over the four steps, with zeros in the other lanes.
-        ParticleWords e0 = particles_load(above + t), e1 = zero, e2 = zero,
-                      e3 = particles_load(below + t - 3);
-        particles_transpose(e0, e1, e2, e3);
-        // The sum of the four neighbours as whole words, in any order: no lane carries.
-        auto step = [&](ParticleWords right, ParticleWords edge) {
+        // The neighbours a step reads unblurred, summed for four steps while still in rows: for
+        // lane i the right one (y + i, s - i + 1) and the lower one (y + i + 1, s - i), which for
+        // the last lane is in row y + 4; the first lane's upper one, in row y - 1, is final
+        // already. The band's stores of this block come after these loads, those of the next
+        // block reach none of them.
+        ParticleWords d0 = particles_load(r0 + t + 1) + particles_load(r1 + t) + particles_load(above + t);
+        ParticleWords d1 = particles_load(r1 + t) + particles_load(r2 + t - 1);
+        ParticleWords d2 = particles_load(r2 + t - 1) + particles_load(r3 + t - 2);
+        ParticleWords d3 = particles_load(r3 + t - 2) + particles_load(below + t - 3);
+        particles_transpose(d0, d1, d2, d3);
+        // Lane i of a diagonal vector at step s is pixel (y + i, s - i); the sum of its four
+        // neighbours is taken as whole words, in any order: no lane carries.
+        auto step = [&](ParticleWords fixed) {
             const ParticleWords up = __builtin_shufflevector(zero, prev, 0, 4, 5, 6);
-            const ParticleWords down = __builtin_shufflevector(right, zero, 1, 2, 3, 4);
-            const ParticleWords sum = prev + right + (up + down + edge);
+            const ParticleWords sum = prev + up + fixed;
             prev = ((sum >> 2) & value_mask) - ((sum >> (shift + 2)) & decay);
             return prev;
         };
-        ParticleWords o0 = step(v1, e0);
-        ParticleWords o1 = step(v2, e1);
-        ParticleWords o2 = step(v3, e2);
-        ParticleWords o3 = step(n0, e3);
+        ParticleWords o0 = step(d0);
+        ParticleWords o1 = step(d1);
+        ParticleWords o2 = step(d2);
+        ParticleWords o3 = step(d3);
         particles_transpose(o0, o1, o2, o3);
         particles_store(r0 + t, o0);
         particles_store(r1 + t - 1, o1);
