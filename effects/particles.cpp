@@ -120,6 +120,12 @@ inline void particles_add_dot(PackedPixel *at, ParticleWords colour) {
     std::memcpy(at + SCREEN_WIDTH, &bottom, sizeof bottom);
 }
 
+inline bool particles_all_zero(ParticleWords v) {
+    uint64_t halves[2];
+    std::memcpy(halves, &v, sizeof halves);
+    return (halves[0] | halves[1]) == 0;
+}
+
 // The 4x4 transpose of rows a, b, c, d: vector k holds element k of each, in that order.
 inline void particles_transpose(ParticleWords &a, ParticleWords &b, ParticleWords &c, ParticleWords &d) {
     const ParticleWords ab_low = __builtin_shufflevector(a, b, 0, 4, 1, 5);
@@ -163,6 +169,8 @@ void particles_blur_band(int32_t y, int32_t shift, uint32_t decay_mask) {
     const ParticleWords zero = {};
     // The new pixels of the previous step (lane i: (y + i, s - 1 - i)).
     ParticleWords prev = {r0[FIRST_STEP - 1], r1[FIRST_STEP - 2], r2[FIRST_STEP - 3], r3[FIRST_STEP - 4]};
+    // Whether the neighbour sums of the previous block were all zero.
+    bool quiet_before = false;
     for (int32_t t = FIRST_STEP; t < VECTOR_END; t += 4) {
         // The neighbours a step reads unblurred, summed for four steps while still in rows: for
         // lane i the right one (y + i, s - i + 1) and the lower one (y + i + 1, s - i), which for
@@ -173,6 +181,13 @@ void particles_blur_band(int32_t y, int32_t shift, uint32_t decay_mask) {
         ParticleWords d1 = particles_load(r1 + t) + particles_load(r2 + t - 1);
         ParticleWords d2 = particles_load(r2 + t - 1) + particles_load(r3 + t - 2);
         ParticleWords d3 = particles_load(r3 + t - 2) + particles_load(below + t - 3);
+        // Dark, where the trails have faded: with the previous step's pixels and all these
+        // neighbours zero, each step's sum is zero and so is each new pixel. The old pixels are
+        // zero already: from the second step on they are among the right neighbours here, on
+        // the first among those of the previous block. So the block stays as it is.
+        const ParticleWords any = d0 | d1 | d2 | d3;
+        if (quiet_before && particles_all_zero(any | prev)) continue;
+        quiet_before = particles_all_zero(any);
         particles_transpose(d0, d1, d2, d3);
         // Lane i of a diagonal vector at step s is pixel (y + i, s - i); the sum of its four
         // neighbours is taken as whole words, in any order: no lane carries.
