@@ -1,5 +1,6 @@
 // Particles: a stateful swarm of glowing dots with soft trails, simulated in ticks of 1/60 s.
 #include "effects/particles_internal.h"
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -19,9 +20,9 @@ constexpr uint32_t PARTICLES_RANDOM_SALT = 157;
 // Everything the simulation carries from step to step; the lap snapshot is a copy of it.
 struct ParticleState {
     int32_t x[PARTICLE_COUNT], y[PARTICLE_COUNT], z[PARTICLE_COUNT];
-    int32_t vx[PARTICLE_COUNT], vy[PARTICLE_COUNT], vz[PARTICLE_COUNT];
+    int32_t vx[PARTICLE_COUNT], vy[PARTICLE_COUNT], vz[PARTICLE_COUNT]; // each -512..511 (or 0)
     int32_t life[PARTICLE_COUNT];
-    uint8_t colour[PARTICLE_COUNT][3]; // red, green, blue levels
+    PackedPixel colour[PARTICLE_COUNT]; // red, green, blue levels in the lanes of a pixel
     uint32_t random;
     int32_t tick;
 };
@@ -32,22 +33,7 @@ ParticleState particles_state;
 ParticleState particles_snapshot;
 LayerBuffer particles_snapshot_buffer;
 
-// The dots of the step under way, listed per screen row of their upper pixels. They go into the
-// buffer only just ahead of the blur, while those rows are in cache. The order of the adds is
-// free: lane by lane each is min(255, a + b) on values of at most 255, so any order of a row's
-// adds gives the same pixel.
-struct ParticleDot {
-    int32_t offset;     // of the upper left pixel in particles_buffer
-    PackedPixel colour; // added to the 2x2 pixels from there
-    int32_t next;       // 1 + the index of the next dot of the same row, 0 for none
-};
-ParticleDot particles_dots[PARTICLE_COUNT];
-int32_t particles_dot_count;
-// 1 + the index of each row's first dot, 0 for none: all lists start empty before any setup.
-int32_t particles_first_dot[SCREEN_HEIGHT];
-
 static_assert(sizeof(particles_state.x) == 16000);
-static_assert(sizeof(particles_state.colour) == 12000);
 static_assert(sizeof(particles_sin_table) == 8192 * 4);
 
 // Products and sums of the rotation behave as on a 32-bit machine: computed modulo 2^32,
@@ -92,9 +78,7 @@ void particles_spawn(int32_t j, double tau) {
     uint8_t middle = static_cast<uint8_t>(128 + (((particles_random() >> 16) * 96) >> 16));
     uint8_t weak = static_cast<uint8_t>(64 + (((particles_random() >> 16) * 96) >> 16));
     bool orange = (j & 1) == 0;
-    s.colour[j][0] = orange ? strong : weak;
-    s.colour[j][1] = middle;
-    s.colour[j][2] = orange ? weak : strong;
+    s.colour[j] = orange ? pack_lanes(strong, middle, weak) : pack_lanes(weak, middle, strong);
     s.life[j] = 64 + static_cast<int32_t>(particles_random() >> 26);
 }
 
@@ -107,64 +91,203 @@ inline uint32_t particles_blur(uint32_t sum, int32_t shift, uint32_t decay_mask)
     return ((sum >> 2) & LANE_VALUE_MASK) - ((sum >> (shift + 2)) & decay_mask);
 }
 
-// Adds the dots listed for screen row y (0..SCREEN_HEIGHT - 1) and empties its list.
-void particles_add_dots(int32_t y) {
-    for (int32_t d = particles_first_dot[y]; d != 0; d = particles_dots[d - 1].next) {
-        const ParticleDot &dot = particles_dots[d - 1];
-        PackedPixel *at = particles_buffer + dot.offset;
-        at[0] = saturating_add(at[0], dot.colour);
-        at[1] = saturating_add(at[1], dot.colour);
-        at[SCREEN_WIDTH] = saturating_add(at[SCREEN_WIDTH], dot.colour);
-        at[SCREEN_WIDTH + 1] = saturating_add(at[SCREEN_WIDTH + 1], dot.colour);
-    }
-    particles_first_dot[y] = 0;
+// Four pixels side by side in the compiler's vectors (plain lanes on any target).
+typedef uint32_t ParticleWords __attribute__((vector_size(16)));
+
+inline ParticleWords particles_load(const PackedPixel *at) {
+    ParticleWords v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+inline void particles_store(PackedPixel *at, ParticleWords v) {
+    std::memcpy(at, &v, sizeof v);
 }
 
-// Asks for the pixels of row y's dots to be brought into cache, a few rows before they are added.
-void particles_prefetch_dots(int32_t y) {
-    for (int32_t d = particles_first_dot[y]; d != 0; d = particles_dots[d - 1].next) {
-        __builtin_prefetch(particles_buffer + particles_dots[d - 1].offset, 1);
-        __builtin_prefetch(particles_buffer + particles_dots[d - 1].offset + SCREEN_WIDTH, 1);
-    }
+// Adds colour (the same in every lane) to the 2x2 pixels from at, each lane min(255, a + b) as
+// saturating_add has it, both rows' pairs in one vector.
+inline void particles_add_dot(PackedPixel *at, ParticleWords colour) {
+    typedef uint64_t Rows __attribute__((vector_size(16)));
+    uint64_t top, bottom;
+    std::memcpy(&top, at, sizeof top);
+    std::memcpy(&bottom, at + SCREEN_WIDTH, sizeof bottom);
+    ParticleWords p = reinterpret_cast<ParticleWords>(Rows{top, bottom}) + colour;
+    const ParticleWords carries = p & LANE_CARRY_MASK;
+    p = (p | (carries - (carries >> 8))) & LANE_VALUE_MASK;
+    const Rows rows = reinterpret_cast<Rows>(p);
+    top = rows[0];
+    bottom = rows[1];
+    std::memcpy(at, &top, sizeof top);
+    std::memcpy(at + SCREEN_WIDTH, &bottom, sizeof bottom);
 }
 
-// Adds the listed dots, then blurs and darkens the buffer in place, each pixel from its left and
-// upper neighbours as already blurred and its right and lower ones as not yet; the decay is
-// stronger for longer steps. The border rows and columns stay as they are. Two rows go together
-// as a staircase, the lower one pixel behind, which keeps that order while their chains of left
-// neighbours run side by side.
+inline bool particles_all_zero(ParticleWords v) {
+    uint64_t halves[2];
+    std::memcpy(halves, &v, sizeof halves);
+    return (halves[0] | halves[1]) == 0;
+}
+
+// The 4x4 transpose of rows a, b, c, d: vector k holds element k of each, in that order.
+inline void particles_transpose(ParticleWords &a, ParticleWords &b, ParticleWords &c, ParticleWords &d) {
+    const ParticleWords ab_low = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+    const ParticleWords cd_low = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+    const ParticleWords ab_high = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+    const ParticleWords cd_high = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+    a = __builtin_shufflevector(ab_low, cd_low, 0, 1, 4, 5);
+    b = __builtin_shufflevector(ab_low, cd_low, 2, 3, 6, 7);
+    c = __builtin_shufflevector(ab_high, cd_high, 0, 1, 4, 5);
+    d = __builtin_shufflevector(ab_high, cd_high, 2, 3, 6, 7);
+}
+
+// Blurs columns from..to (inclusive) of row y in order, as particles_diffuse defines it.
+void particles_blur_run(int32_t y, int32_t from, int32_t to, int32_t shift, uint32_t decay_mask) {
+    constexpr int32_t W = SCREEN_WIDTH;
+    PackedPixel *row = particles_buffer + y * W;
+    uint32_t left = row[from - 1];
+    for (int32_t x = from; x <= to; ++x)
+        left = row[x] = particles_blur(left + (row[x + 1] + row[x - W] + row[x + W]), shift, decay_mask);
+}
+
+// Blurs rows y..y+3 (1 <= y, y + 3 <= 198), given rows up to y - 1 already blurred. A pixel needs
+// its left and upper neighbours new, so the pixels (y + i, s - i), i = 0..3, of one anti-diagonal
+// are independent: they go as the lanes of one vector, step s after step s - 1. The lower rows'
+// first and the upper rows' last columns, outside the full diagonals, go one by one. Four steps'
+// pixels come from and go back to the rows by a 4x4 transpose of rows read at shifted columns.
+void particles_blur_band(int32_t y, int32_t shift, uint32_t decay_mask) {
+    constexpr int32_t W = SCREEN_WIDTH;
+    constexpr int32_t FIRST_STEP = 4, LAST_STEP = SCREEN_WIDTH - 2;
+    // The first step after the last whole block of four.
+    constexpr int32_t VECTOR_END = FIRST_STEP + (LAST_STEP - FIRST_STEP + 1) / 4 * 4;
+    PackedPixel *const r0 = particles_buffer + y * W;
+    PackedPixel *const r1 = r0 + W, *const r2 = r1 + W, *const r3 = r2 + W;
+    const PackedPixel *const above = r0 - W, *const below = r3 + W;
+    particles_blur_run(y, 1, FIRST_STEP - 1, shift, decay_mask);
+    particles_blur_run(y + 1, 1, FIRST_STEP - 2, shift, decay_mask);
+    particles_blur_run(y + 2, 1, FIRST_STEP - 3, shift, decay_mask);
+
+    const ParticleWords value_mask = ParticleWords{} + LANE_VALUE_MASK;
+    const ParticleWords decay = ParticleWords{} + decay_mask;
+    const ParticleWords zero = {};
+    // The new pixels of the previous step (lane i: (y + i, s - 1 - i)).
+    ParticleWords prev = {r0[FIRST_STEP - 1], r1[FIRST_STEP - 2], r2[FIRST_STEP - 3], r3[FIRST_STEP - 4]};
+    // Whether the neighbour sums of the previous block were all zero.
+    bool quiet_before = false;
+    for (int32_t t = FIRST_STEP; t < VECTOR_END; t += 4) {
+        // The neighbours a step reads unblurred, summed for four steps while still in rows: for
+        // lane i the right one (y + i, s - i + 1) and the lower one (y + i + 1, s - i), which for
+        // the last lane is in row y + 4; the first lane's upper one, in row y - 1, is final
+        // already. The band's stores of this block come after these loads, those of the next
+        // block reach none of them.
+        ParticleWords d0 = particles_load(r0 + t + 1) + particles_load(r1 + t) + particles_load(above + t);
+        ParticleWords d1 = particles_load(r1 + t) + particles_load(r2 + t - 1);
+        ParticleWords d2 = particles_load(r2 + t - 1) + particles_load(r3 + t - 2);
+        ParticleWords d3 = particles_load(r3 + t - 2) + particles_load(below + t - 3);
+        // Dark, where the trails have faded: with the previous step's pixels and all these
+        // neighbours zero, each step's sum is zero and so is each new pixel. The old pixels are
+        // zero already: from the second step on they are among the right neighbours here, on
+        // the first among those of the previous block. So the block stays as it is.
+        const ParticleWords any = d0 | d1 | d2 | d3;
+        if (quiet_before && particles_all_zero(any | prev)) continue;
+        quiet_before = particles_all_zero(any);
+        particles_transpose(d0, d1, d2, d3);
+        // Lane i of a diagonal vector at step s is pixel (y + i, s - i); the sum of its four
+        // neighbours is taken as whole words, in any order: no lane carries.
+        auto step = [&](ParticleWords fixed) {
+            const ParticleWords up = __builtin_shufflevector(zero, prev, 0, 4, 5, 6);
+            const ParticleWords sum = prev + up + fixed;
+            prev = ((sum >> 2) & value_mask) - ((sum >> (shift + 2)) & decay);
+            return prev;
+        };
+        ParticleWords o0 = step(d0);
+        ParticleWords o1 = step(d1);
+        ParticleWords o2 = step(d2);
+        ParticleWords o3 = step(d3);
+        particles_transpose(o0, o1, o2, o3);
+        particles_store(r0 + t, o0);
+        particles_store(r1 + t - 1, o1);
+        particles_store(r2 + t - 2, o2);
+        particles_store(r3 + t - 3, o3);
+    }
+    particles_blur_run(y, VECTOR_END, W - 2, shift, decay_mask);
+    particles_blur_run(y + 1, VECTOR_END - 1, W - 2, shift, decay_mask);
+    particles_blur_run(y + 2, VECTOR_END - 2, W - 2, shift, decay_mask);
+    particles_blur_run(y + 3, VECTOR_END - 3, W - 2, shift, decay_mask);
+}
+
+// Blurs and darkens the buffer in place, each pixel from its left and upper neighbours as already
+// blurred and its right and lower ones as not yet; the decay is stronger for longer steps. The
+// border rows and columns stay as they are.
 void particles_diffuse(int32_t n) {
     int32_t shift = n <= 1 ? 6 : n == 2 ? 5 : n <= 5 ? 4 : n <= 10 ? 3 : 2;
     uint32_t level = 255u >> shift;
     uint32_t decay_mask = level | (level << 10) | (level << 20);
-    constexpr int32_t W = SCREEN_WIDTH;
-    static_assert((SCREEN_HEIGHT - 2) % 2 == 0);
-    // Rows up to y + 2 are read by the pair from y; dots touch their row and the one below.
-    constexpr int32_t PREFETCH_ROWS = 8;
-    for (int32_t y = 0; y <= PREFETCH_ROWS; ++y) particles_prefetch_dots(y);
-    particles_add_dots(0);
-    int32_t dotted = 1;
-    for (int32_t y = 1; y < SCREEN_HEIGHT - 1; y += 2) {
-        for (; dotted <= y + 2; ++dotted) {
-            if (dotted + PREFETCH_ROWS < SCREEN_HEIGHT) particles_prefetch_dots(dotted + PREFETCH_ROWS);
-            particles_add_dots(dotted);
-        }
-        PackedPixel *row = particles_buffer + y * W;
-        PackedPixel *next = row + W;
-        uint32_t left = row[0], next_left = next[0];
-        left = row[1] = particles_blur(left + (row[2] + row[1 - W] + next[1]), shift, decay_mask);
-        for (int32_t x = 2; x < W - 1; ++x) {
-            left = row[x] = particles_blur(left + (row[x + 1] + row[x - W] + next[x]), shift, decay_mask);
-            next_left = next[x - 1] =
-                particles_blur(next_left + (next[x] + row[x - 1] + next[x - 1 + W]), shift, decay_mask);
-        }
-        next[W - 2] =
-            particles_blur(next_left + (next[W - 1] + row[W - 2] + next[2 * W - 2]), shift, decay_mask);
-    }
+    constexpr int32_t BANDS_END = 1 + (SCREEN_HEIGHT - 2) / 4 * 4;
+    for (int32_t y = 1; y < BANDS_END; y += 4) particles_blur_band(y, shift, decay_mask);
+    for (int32_t y = BANDS_END; y < SCREEN_HEIGHT - 1; ++y)
+        particles_blur_run(y, 1, SCREEN_WIDTH - 2, shift, decay_mask);
+}
+
+// Four particles' values side by side, as wrapping words and as signed ones; pairs of doubles
+// and of 32-bit integers.
+typedef uint32_t ParticleWraps __attribute__((vector_size(16)));
+typedef int32_t ParticleInts __attribute__((vector_size(16)));
+typedef double ParticleDoubles __attribute__((vector_size(16)));
+typedef int32_t ParticleIntPair __attribute__((vector_size(8)));
+typedef int16_t ParticleHalves __attribute__((vector_size(16)));
+// The vector code names a word's low half element 0.
+static_assert(std::endian::native == std::endian::little);
+
+template <typename V, typename T> inline V particles_load4(const T *at) {
+    V v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+// One turn of the view by the angle with cosine c and sine s (table values), modulo 2^32:
+// re = c * a - s * b and im = c * b + s * a, from three products: c * (a + b) - b * (c + s) and
+// c * (a + b) + a * (s - c) expand to the same sums, and wrapping arithmetic keeps that exact.
+struct ParticleTurn {
+    ParticleWraps c, c_plus_s, s_minus_c;
+};
+inline ParticleTurn particles_turn(uint32_t c, uint32_t s) {
+    return {ParticleWraps{} + c, ParticleWraps{} + (c + s), ParticleWraps{} + (s - c)};
+}
+inline void particles_rotate(const ParticleTurn &t, ParticleWraps a, ParticleWraps b, ParticleWraps &re,
+                             ParticleWraps &im) {
+    const ParticleWraps common = t.c * (a + b);
+    re = common - b * t.c_plus_s;
+    im = common + a * t.s_minus_c;
+}
+
+// The low and the high two lanes of a as doubles.
+typedef double ParticleDoubleQuad __attribute__((vector_size(32)));
+inline void particles_to_doubles(ParticleInts a, ParticleDoubles &low, ParticleDoubles &high) {
+    const ParticleDoubleQuad all = __builtin_convertvector(a, ParticleDoubleQuad);
+    low = __builtin_shufflevector(all, all, 0, 1);
+    high = __builtin_shufflevector(all, all, 2, 3);
+}
+
+// a * 2500 / w for four lanes, truncated toward zero as integer division, for |a| <= 2^18 and
+// 0 < w < 2^15. Through doubles: the product is exact, and a quotient that is not a whole number
+// lies at least 1/w away from one, far more than the rounding of the division, so it truncates
+// to the same integer.
+inline ParticleInts particles_project(ParticleInts a, ParticleDoubles w_low, ParticleDoubles w_high) {
+    ParticleDoubles low, high;
+    particles_to_doubles(a, low, high);
+    const ParticleIntPair q_low = __builtin_convertvector(low * 2500.0 / w_low, ParticleIntPair);
+    const ParticleIntPair q_high = __builtin_convertvector(high * 2500.0 / w_high, ParticleIntPair);
+    return __builtin_shufflevector(q_low, q_high, 0, 1, 2, 3);
+}
+
+// v * ticks for velocities (|v| <= 512) and ticks 1..30 given in every half: the product fits
+// in the low half of each word, which a 16-bit multiply gets right; its sign then fills the word.
+inline ParticleWraps particles_times(ParticleWraps v, ParticleHalves ticks) {
+    const ParticleHalves low = reinterpret_cast<ParticleHalves>(v) * ticks;
+    return reinterpret_cast<ParticleWraps>((reinterpret_cast<ParticleInts>(low) << 16) >> 16);
 }
 
 // Advances the simulation by n ticks (1..30): draws every particle at its current place,
-// moves it, respawns the dead, then blurs the buffer.
+// moves it, respawns the dead, then blurs the buffer. Four particles go at once; their dots and
+// their respawns follow one by one, in particle order.
 void particles_step(int32_t n) {
     ParticleState &s = particles_state;
     double time = s.tick / 60.0;
@@ -172,54 +295,89 @@ void particles_step(int32_t n) {
     int32_t a2 = particles_sin_table[round_to_int(66 * time) & PARTICLES_ANGLE_MASK] & PARTICLES_ANGLE_MASK;
     int32_t a3 =
         (particles_sin_table[round_to_int(10 * time) & PARTICLES_ANGLE_MASK] >> 2) & PARTICLES_ANGLE_MASK;
-    const uint32_t s1 = wrap(particles_sin_table[a1]), c1 = wrap(particles_cos_table[a1]);
-    const uint32_t s2 = wrap(particles_sin_table[a2]), c2 = wrap(particles_cos_table[a2]);
-    const uint32_t s3 = wrap(particles_sin_table[a3]), c3 = wrap(particles_cos_table[a3]);
+    const ParticleTurn turn1 = particles_turn(wrap(particles_cos_table[a1]), wrap(particles_sin_table[a1]));
+    const ParticleTurn turn2 = particles_turn(wrap(particles_cos_table[a2]), wrap(particles_sin_table[a2]));
+    const ParticleTurn turn3 = particles_turn(wrap(particles_cos_table[a3]), wrap(particles_sin_table[a3]));
     const int32_t strength = round_to_int(n * 0.3255208333333333 * 65536) >> 4;
-    particles_dot_count = 0;
+    const ParticleHalves ticks = ParticleHalves{} + static_cast<int16_t>(n);
+    static_assert(PARTICLE_COUNT % 4 == 0);
 
-    for (int32_t j = 0; j < PARTICLE_COUNT; ++j) {
-        const uint32_t x = wrap(s.x[j]), y = wrap(s.y[j]), z = wrap(s.z[j]);
-        int32_t u = signed_of(c3 * x - s3 * y) >> 13;
-        int32_t w1 = signed_of(c3 * y + s3 * x) >> 13;
-        int32_t rx = signed_of(c2 * wrap(u) - s2 * z) >> 13;
-        int32_t z1 = signed_of(s2 * wrap(u) + c2 * z) >> 13;
-        int32_t ry = signed_of(c1 * wrap(w1) - s1 * wrap(z1)) >> 13;
-        int32_t zf = signed_of(c1 * wrap(z1) + s1 * wrap(w1));
+    for (int32_t j = 0; j < PARTICLE_COUNT; j += 4) {
+        const ParticleWraps x = particles_load4<ParticleWraps>(s.x + j);
+        const ParticleWraps y = particles_load4<ParticleWraps>(s.y + j);
+        const ParticleWraps z = particles_load4<ParticleWraps>(s.z + j);
+        ParticleWraps u, w1, rx, z1, ry, zf;
+        particles_rotate(turn3, x, y, u, w1);
+        u = reinterpret_cast<ParticleWraps>(reinterpret_cast<ParticleInts>(u) >> 13);
+        w1 = reinterpret_cast<ParticleWraps>(reinterpret_cast<ParticleInts>(w1) >> 13);
+        particles_rotate(turn2, u, z, rx, z1);
+        z1 = reinterpret_cast<ParticleWraps>(reinterpret_cast<ParticleInts>(z1) >> 13);
+        particles_rotate(turn1, w1, z1, ry, zf);
+        const ParticleInts depth = reinterpret_cast<ParticleInts>(zf);
 
-        int32_t w = (zf >> 17) + 4096;
-        if (w > 0) {
-            int32_t zc = (zf >> 13) - 4096;
-            zc = zc < -4096 ? -4096 : zc > 4096 ? 4096 : zc;
-            // |rx|, |ry| < 2^18, so the products with 2500 stay far inside 32 bits.
-            int32_t px = (rx * 2500 / w + 40832) >> 8;
-            int32_t py = (ry * 2500 / w + 25472) >> 8;
-            if (px >= 2 && px < SCREEN_WIDTH - 2 && py >= 2 && py < SCREEN_HEIGHT - 2) {
-                // (8192 - zc) <= 12288 and strength <= 40000: the weight and the lane
-                // products stay below 2^31.
-                int32_t k = ((8192 - zc) * strength) >> 9;
-                uint32_t lanes[3];
-                for (int32_t c = 0; c < 3; ++c) {
-                    int32_t level = (s.colour[j][c] * k) >> 18;
-                    lanes[c] = static_cast<uint32_t>(level > 255 ? 255 : level);
-                }
-                particles_dots[particles_dot_count] = {py * SCREEN_WIDTH + px,
-                                                       pack_lanes(lanes[0], lanes[1], lanes[2]),
-                                                       particles_first_dot[py]};
-                particles_first_dot[py] = ++particles_dot_count;
-            }
-        }
+        // Lanes behind the eye (w <= 0) are not drawn; they divide by 1 to stay defined.
+        const ParticleInts w = (depth >> 17) + 4096;
+        const ParticleInts front = w > 0;
+        const ParticleInts divisor = front ? w : ParticleInts{} + 1;
+        ParticleDoubles w_low, w_high;
+        particles_to_doubles(divisor, w_low, w_high);
+        const ParticleInts px =
+            (particles_project(reinterpret_cast<ParticleInts>(rx) >> 13, w_low, w_high) + 40832) >> 8;
+        const ParticleInts py =
+            (particles_project(reinterpret_cast<ParticleInts>(ry) >> 13, w_low, w_high) + 25472) >> 8;
+        const ParticleInts shown = front & (reinterpret_cast<ParticleWraps>(px - 2) < SCREEN_WIDTH - 4) &
+                                   (reinterpret_cast<ParticleWraps>(py - 2) < SCREEN_HEIGHT - 4);
 
-        s.x[j] += s.vx[j] * n;
-        s.y[j] += s.vy[j] * n;
-        s.z[j] += s.vz[j] * n;
-        s.life[j] -= n;
-        if (s.life[j] <= 0) {
-            int32_t over = -s.life[j];
-            particles_spawn(j, (n - over) / 60.0 + time);
-            s.x[j] += s.vx[j] * over;
-            s.y[j] += s.vy[j] * over;
-            s.z[j] += s.vz[j] * over;
+        ParticleInts zc = (depth >> 13) - 4096;
+        zc = zc < -4096 ? ParticleInts{} - 4096 : zc;
+        zc = zc > 4096 ? ParticleInts{} + 4096 : zc;
+        // (8192 - zc) <= 12288 and strength <= 40000: the weight and the lane products stay
+        // below 2^31.
+        const ParticleInts k = ((8192 - zc) * strength) >> 9;
+        const ParticleInts base = particles_load4<ParticleInts>(s.colour + j);
+        auto level = [&](ParticleInts c) {
+            const ParticleInts l = (c * k) >> 18;
+            return l > 255 ? ParticleInts{} + 255 : l;
+        };
+        const ParticleInts colour =
+            level(base & 1023) | level((base >> 10) & 1023) << 10 | level(base >> 20) << 20;
+        // Hidden dots get offset -1.
+        const ParticleInts offset = ((py << 8) + (py << 6) + px) | ~shown;
+
+        const ParticleWraps moved_x = x + particles_times(particles_load4<ParticleWraps>(s.vx + j), ticks);
+        const ParticleWraps moved_y = y + particles_times(particles_load4<ParticleWraps>(s.vy + j), ticks);
+        const ParticleWraps moved_z = z + particles_times(particles_load4<ParticleWraps>(s.vz + j), ticks);
+        std::memcpy(s.x + j, &moved_x, sizeof moved_x);
+        std::memcpy(s.y + j, &moved_y, sizeof moved_y);
+        std::memcpy(s.z + j, &moved_z, sizeof moved_z);
+        const ParticleInts life = particles_load4<ParticleInts>(s.life + j) - n;
+        std::memcpy(s.life + j, &life, sizeof life);
+
+        const ParticleWords dot_colour = reinterpret_cast<ParticleWords>(colour);
+        if (offset[0] >= 0)
+            particles_add_dot(particles_buffer + offset[0],
+                              __builtin_shufflevector(dot_colour, dot_colour, 0, 0, 0, 0));
+        if (offset[1] >= 0)
+            particles_add_dot(particles_buffer + offset[1],
+                              __builtin_shufflevector(dot_colour, dot_colour, 1, 1, 1, 1));
+        if (offset[2] >= 0)
+            particles_add_dot(particles_buffer + offset[2],
+                              __builtin_shufflevector(dot_colour, dot_colour, 2, 2, 2, 2));
+        if (offset[3] >= 0)
+            particles_add_dot(particles_buffer + offset[3],
+                              __builtin_shufflevector(dot_colour, dot_colour, 3, 3, 3, 3));
+        const ParticleInts dead = life <= 0;
+        uint64_t dead_halves[2];
+        std::memcpy(dead_halves, &dead, sizeof dead);
+        if ((dead_halves[0] | dead_halves[1]) == 0) continue;
+        for (int32_t i = 0; i < 4; ++i) {
+            const int32_t p = j + i;
+            if (s.life[p] > 0) continue;
+            int32_t over = -s.life[p];
+            particles_spawn(p, (n - over) / 60.0 + time);
+            s.x[p] += s.vx[p] * over;
+            s.y[p] += s.vy[p] * over;
+            s.z[p] += s.vz[p] * over;
         }
     }
 
@@ -259,8 +417,16 @@ void restore_particles_snapshot() {
 
 ParticleView particles_peek(int32_t j) {
     const ParticleState &s = particles_state;
-    return {s.x[j],  s.y[j],    s.z[j],         s.vx[j],        s.vy[j],
-            s.vz[j], s.life[j], s.colour[j][0], s.colour[j][1], s.colour[j][2]};
+    return {s.x[j],
+            s.y[j],
+            s.z[j],
+            s.vx[j],
+            s.vy[j],
+            s.vz[j],
+            s.life[j],
+            static_cast<uint8_t>(s.colour[j]),
+            static_cast<uint8_t>(s.colour[j] >> 10),
+            static_cast<uint8_t>(s.colour[j] >> 20)};
 }
 
 void particles_set_life(int32_t j, int32_t life) {

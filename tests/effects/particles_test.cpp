@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -40,6 +41,23 @@ void expect_same(const Capture &a, const Capture &b) {
 void replay_at(double frame_step, double t) {
     for (double s = 30.05; s < 30.05 + t - 0.000001; s += frame_step) particles_render(s - 30.05);
     particles_render(t);
+}
+
+// FNV-1a over the buffer, every particle and the tick counter.
+uint64_t digest() {
+    uint64_t h = 14695981039346656037ull;
+    auto add = [&h](uint32_t v) {
+        h ^= v;
+        h *= 1099511628211ull;
+    };
+    for (int32_t i = 0; i < SCREEN_PIXELS; ++i) add(particles_buffer[i]);
+    for (int32_t j = 0; j < COUNT; ++j) {
+        const ParticleView p = particles_peek(j);
+        for (int32_t v : {p.x, p.y, p.z, p.vx, p.vy, p.vz, p.life}) add(static_cast<uint32_t>(v));
+        add(p.red | p.green << 8 | p.blue << 16);
+    }
+    add(static_cast<uint32_t>(particles_tick_count()));
+    return h;
 }
 
 class ParticlesTest : public ::testing::Test {
@@ -153,6 +171,18 @@ TEST_F(ParticlesTest, ReplaysFromTheSnapshotAreReproducibleAndDependOnTheFrameRa
     replay_at(FRAME_15 / 2, 5.0);
     EXPECT_EQ(particles_tick_count(), 480);
     EXPECT_FALSE(capture().buffer == first.buffer);
+}
+
+TEST_F(ParticlesTest, StepsOfEveryLengthKeepTheirRecordedState) {
+    // Steps of 1, 2, ..., 30 ticks: every decay strength and dot weight, particles dying inside
+    // longer steps. The digest was recorded with the plain one-particle-at-a-time simulation.
+    int32_t ticks = 0;
+    for (int32_t n = 1; n <= 30; ++n) {
+        ticks += n;
+        particles_render(ticks / 60.0);
+        ASSERT_EQ(particles_tick_count(), 180 + ticks);
+    }
+    EXPECT_EQ(digest(), 0xa973be1b48a0ecb2ull);
 }
 
 } // namespace
