@@ -1,6 +1,7 @@
 // Lamp room: a block ray tracer of a dotted box room, a lamp's sweeping cone and a faceted ball.
 #include "effects/lamp_room_internal.h"
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -85,6 +86,23 @@ void lamp_room_shade_segment(const LampRoomWallHit &h0, const LampRoomWallHit &h
         const LampRoomMask index = reinterpret_cast<LampRoomMask>(level + SHIFT);
         colours[j] = lamp_room_wall_ramp[static_cast<uint32_t>(index[0])];
         colours[j + 1] = lamp_room_wall_ramp[static_cast<uint32_t>(index[1])];
+    }
+}
+
+// Four pixel words side by side (a compiler vector: plain lanes anywhere).
+typedef uint32_t LampRoomWords __attribute__((vector_size(16)));
+
+// The eight 2x2 blocks of a segment's colours into the two screen rows from row on, 16 pixels each.
+void lamp_room_put_segment(const PackedPixel *colours, PackedPixel *row) {
+    LampRoomWords c[2];
+    std::memcpy(c, colours, sizeof c);
+    for (int32_t h = 0; h < 2; ++h) {
+        const LampRoomWords left = __builtin_shuffle(c[h], LampRoomWords{0, 0, 1, 1});
+        const LampRoomWords right = __builtin_shuffle(c[h], LampRoomWords{2, 2, 3, 3});
+        std::memcpy(row + 8 * h, &left, sizeof left);
+        std::memcpy(row + 8 * h + 4, &right, sizeof right);
+        std::memcpy(row + SCREEN_WIDTH + 8 * h, &left, sizeof left);
+        std::memcpy(row + SCREEN_WIDTH + 8 * h + 4, &right, sizeof right);
     }
 }
 
@@ -243,8 +261,13 @@ void lamp_room_render(double t, PackedPixel *dst) {
             // Both ends on one surface: its u, v and light are smooth enough in between to be
             // interpolated; across an edge of the room every block is traced.
             const bool uniform = h0.axis == h1.axis && h0.side == h1.side;
-            PackedPixel wall[8];
+            alignas(16) PackedPixel wall[8];
             if (uniform) lamp_room_shade_segment(h0, h1, wall);
+            // A segment wholly outside the ball's columns shows the wall alone.
+            if (uniform && !(ball_row && box.first_column <= 16 * b + 14 && 16 * b <= box.last_column)) {
+                lamp_room_put_segment(wall, row + 16 * b);
+                continue;
+            }
             for (int32_t j = 0; j < 8; ++j) {
                 const int32_t x = 16 * b + 2 * j;
                 PackedPixel colour;
