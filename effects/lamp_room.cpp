@@ -64,8 +64,10 @@ typedef int64_t LampRoomMask __attribute__((vector_size(16)));
 
 // lamp_room_shade_wall<true> of the eight blocks of a segment with both ends on one surface, u, v
 // and light taken at j / 8 of the way from h0 to h1: two blocks at a time in vector lanes, with
-// the same double operations in the same order. The light is clamped before it is rounded, which
-// gives the entry the clamped rounding gives, as it is finite.
+// the same double operations in the same order. No entry needs clamping: a traced light is the
+// ambient 0.0052 plus at most 2.86 (the cone and incidence factors are cosines of unit vectors, at
+// most 1 give or take rounding, and the falloff divides by at least 1), so every light between two
+// of them lies in 0.005 .. 2.87 and its level below 1,470.
 void lamp_room_shade_segment(const LampRoomWallHit &h0, const LampRoomWallHit &h1, PackedPixel *colours) {
     constexpr double SHIFT = 6755399441055744.0;
     const double du = h1.u - h0.u, dv = h1.v - h0.v, dlight = h1.light - h0.light;
@@ -78,11 +80,10 @@ void lamp_room_shade_segment(const LampRoomWallHit &h0, const LampRoomWallHit &h
         const LampRoomPair light = h0.light + dlight * f;
         const LampRoomMask dot = fu * fu + fv * fv < LAMP_ROOM_DOT_RADIUS_SQUARED;
         const LampRoomPair dimmed = light * 0.1;
-        LampRoomPair level = reinterpret_cast<LampRoomPair>((reinterpret_cast<LampRoomMask>(dimmed) & dot) |
-                                                            (reinterpret_cast<LampRoomMask>(light) & ~dot)) *
-                             512;
-        level = level < 0.0 ? 0.0 : level;
-        level = level > LAMP_ROOM_RAMP_SIZE - 1.0 ? LAMP_ROOM_RAMP_SIZE - 1.0 : level;
+        const LampRoomPair level =
+            reinterpret_cast<LampRoomPair>((reinterpret_cast<LampRoomMask>(dimmed) & dot) |
+                                           (reinterpret_cast<LampRoomMask>(light) & ~dot)) *
+            512;
         const LampRoomMask index = reinterpret_cast<LampRoomMask>(level + SHIFT);
         colours[j] = lamp_room_wall_ramp[static_cast<uint32_t>(index[0])];
         colours[j + 1] = lamp_room_wall_ramp[static_cast<uint32_t>(index[1])];
