@@ -195,8 +195,11 @@ template <bool FULL> void flare_run(PackedPixel *out, const FlareRow &row, int32
         const FlareHalves levels = (core + ((streaks * halo) >> 8)) & static_cast<uint16_t>(FLARE_LEVELS - 1);
 
         const FlareHalves m = ((columns * r + odd_half) >> 8) + half_row;
-        const FlareHalves low = ((m * 120) >> 8) | (((m * 40) >> 8) << 10);
-        const FlareHalves high = ((m * 150) >> 8) << 4;
+        // 120 m / 256, 40 m / 256 and 150 m / 256 as 15 m / 32, 5 m / 32 and 75 m / 128 (the
+        // same floors), the multiples built from one another by shifts and adds.
+        const FlareHalves m5 = (m << 2) + m, m15 = (m5 << 1) + m5, m75 = (m15 << 2) + m15;
+        const FlareHalves low = (m15 >> 5) | ((m5 >> 5) << 10);
+        const FlareHalves high = (m75 >> 7) << 4;
         const FlareWords background0 =
             reinterpret_cast<FlareWords>(__builtin_shuffle(low, high, FlareHalves{0, 8, 1, 9, 2, 10, 3, 11}));
         const FlareWords background1 = reinterpret_cast<FlareWords>(
