@@ -201,9 +201,9 @@ template <bool FULL> void flare_run(PackedPixel *out, const FlareRow &row, int32
         const FlareHalves low = (m15 >> 5) | ((m5 >> 5) << 10);
         const FlareHalves high = (m75 >> 7) << 4;
         const FlareWords background0 =
-            reinterpret_cast<FlareWords>(__builtin_shuffle(low, high, FlareHalves{0, 8, 1, 9, 2, 10, 3, 11}));
-        const FlareWords background1 = reinterpret_cast<FlareWords>(
-            __builtin_shuffle(low, high, FlareHalves{4, 12, 5, 13, 6, 14, 7, 15}));
+            reinterpret_cast<FlareWords>(__builtin_shufflevector(low, high, 0, 8, 1, 9, 2, 10, 3, 11));
+        const FlareWords background1 =
+            reinterpret_cast<FlareWords>(__builtin_shufflevector(low, high, 4, 12, 5, 13, 6, 14, 7, 15));
 
         const FlareWords glow0 = {flare_glow_ramp[levels[0]], flare_glow_ramp[levels[1]],
                                   flare_glow_ramp[levels[2]], flare_glow_ramp[levels[3]]};

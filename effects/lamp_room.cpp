@@ -98,8 +98,8 @@ void lamp_room_put_segment(const PackedPixel *colours, PackedPixel *row) {
     LampRoomWords c[2];
     std::memcpy(c, colours, sizeof c);
     for (int32_t h = 0; h < 2; ++h) {
-        const LampRoomWords left = __builtin_shuffle(c[h], LampRoomWords{0, 0, 1, 1});
-        const LampRoomWords right = __builtin_shuffle(c[h], LampRoomWords{2, 2, 3, 3});
+        const LampRoomWords left = __builtin_shufflevector(c[h], c[h], 0, 0, 1, 1);
+        const LampRoomWords right = __builtin_shufflevector(c[h], c[h], 2, 2, 3, 3);
         std::memcpy(row + 8 * h, &left, sizeof left);
         std::memcpy(row + 8 * h + 4, &right, sizeof right);
         std::memcpy(row + SCREEN_WIDTH + 8 * h, &left, sizeof left);

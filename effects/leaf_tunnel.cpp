@@ -35,9 +35,9 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
 // parts of a word's halves are its bytes 1 and 3, and the angle's byte followed by the depth's byte
 // is the index as a 16-bit half.
 inline LeafHalves leaf_texel_indices(LeafWords a, LeafWords b) {
-    return reinterpret_cast<LeafHalves>(
-        __builtin_shuffle(reinterpret_cast<LeafBytes>(a), reinterpret_cast<LeafBytes>(b),
-                          LeafBytes{1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31}));
+    return reinterpret_cast<LeafHalves>(__builtin_shufflevector(reinterpret_cast<LeafBytes>(a),
+                                                                reinterpret_cast<LeafBytes>(b), 1, 3, 5, 7, 9,
+                                                                11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31));
 }
 
 // (level * s + 127) / 255 in each 16-bit half, for levels and lights up to 255: the sum v stays

@@ -102,8 +102,8 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
 // is the index as a 16-bit half.
 inline TunnelHalves tunnel_texel_indices(TunnelWords a, TunnelWords b) {
     return reinterpret_cast<TunnelHalves>(
-        __builtin_shuffle(reinterpret_cast<TunnelBytes>(a), reinterpret_cast<TunnelBytes>(b),
-                          TunnelBytes{1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31}));
+        __builtin_shufflevector(reinterpret_cast<TunnelBytes>(a), reinterpret_cast<TunnelBytes>(b), 1, 3, 5,
+                                7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31));
 }
 
 void tunnel_draw_lights(double t, PackedPixel *dst) {
