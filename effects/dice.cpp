@@ -240,6 +240,7 @@ void dice_floor_span_full(PackedPixel *out, const uint8_t *mask, uint32_t tc, ui
     alignas(16) uint32_t index[DICE_SPAN], lit_row[DICE_SPAN], shadow_row[DICE_SPAN];
     DiceWords t = tc + DiceWords{0, dtc, 2 * dtc, 3 * dtc};
     DiceWords l = lt + DiceWords{0, dlt, 2 * dlt, 3 * dlt};
+#pragma GCC unroll 8
     for (int32_t i = 0; i < DICE_SPAN; i += 4, t += 4 * dtc, l += 4 * dlt) {
         const DiceWords at = ((t >> 22) << 10) | ((t >> 6) & (DICE_FLOOR_SIZE - 1));
         const DiceWords lit = ((l >> 8) & (DICE_LEVELS - 1)) * DICE_TEXELS;
@@ -251,6 +252,7 @@ void dice_floor_span_full(PackedPixel *out, const uint8_t *mask, uint32_t tc, ui
         }
     }
     const uint8_t stamp = dice_shadow_stamp;
+#pragma GCC unroll 8
     for (int32_t i = 0; i < DICE_SPAN; ++i) {
         uint32_t row = lit_row[i];
         if (checked && mask[i] == stamp) row = shadow_row[i];

@@ -2,6 +2,7 @@
 #include "effects/flare_internal.h"
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -24,6 +25,11 @@ constexpr uint32_t FLARE_PLAIN_LEVEL = 136;
 
 uint16_t flare_angle_map[FLARE_MAP_ROWS][FLARE_MAP_COLUMNS];
 uint16_t flare_radius_map[FLARE_MAP_ROWS][FLARE_MAP_COLUMNS];
+// The core and halo profiles read through the radius map, cell by cell, for the lean pixels.
+uint16_t flare_core_map[FLARE_MAP_ROWS][FLARE_MAP_COLUMNS];
+uint16_t flare_halo_map[FLARE_MAP_ROWS][FLARE_MAP_COLUMNS];
+// And the ring colour, for the full pixels round the centre.
+PackedPixel flare_ring_map[FLARE_MAP_ROWS][FLARE_MAP_COLUMNS];
 uint16_t flare_core[FLARE_RADII];
 uint8_t flare_halo[FLARE_RADII];
 PackedPixel flare_ring[FLARE_RADII];
@@ -47,7 +53,7 @@ constexpr FlareGhost FLARE_GHOSTS[7] = {
 };
 
 // The streak profile turned by this frame's rotation, so a pixel pays no add and mask for it.
-uint8_t flare_turned_streaks[FLARE_ANGLES];
+uint16_t flare_turned_streaks[FLARE_ANGLES];
 
 } // namespace
 
@@ -79,6 +85,12 @@ void flare_precalc() {
         flare_glow_ramp[j] = pack_rgb(255.0 * j / 256.0, 200.0 * j / 256.0, 120.0 * j / 256.0);
     for (uint32_t m = 0; m < FLARE_BACKGROUND_LEVELS; ++m)
         flare_background_ramp[m] = pack_lanes(120 * m / 256, 40 * m / 256, 150 * m / 256);
+    for (int32_t i = 0; i < FLARE_MAP_ROWS; ++i)
+        for (int32_t j = 0; j < FLARE_MAP_COLUMNS; ++j) {
+            flare_core_map[i][j] = flare_core[flare_radius_map[i][j]];
+            flare_halo_map[i][j] = flare_halo[flare_radius_map[i][j]];
+            flare_ring_map[i][j] = flare_ring[flare_radius_map[i][j]];
+        }
 }
 
 namespace {
@@ -131,6 +143,100 @@ void flare_draw_ghosts(PackedPixel *dst, double fx, double fy) {
     }
 }
 
+namespace {
+
+// Eight 16-bit values or four pixel words side by side (compiler vectors: plain lanes anywhere).
+typedef uint16_t FlareHalves __attribute__((vector_size(16)));
+typedef uint32_t FlareWords __attribute__((vector_size(16)));
+
+// What a row's pixels share: the row's map cells, the column factors less 128 and the row factor.
+struct FlareRow {
+    const uint16_t *angles, *cores, *halos;
+    const PackedPixel *rings;
+    const uint16_t *columns; // column_factor - 128 (26..128), by screen column
+    uint16_t row_factor;     // 102..256
+};
+
+// saturating_add on four pixels at once.
+inline FlareWords flare_saturating_add(FlareWords a, FlareWords b) {
+    const FlareWords p = a + b;
+    const FlareWords m = p & LANE_CARRY_MASK;
+    return (p | (m - (m >> 8))) & LANE_VALUE_MASK;
+}
+
+// The pixels from..to-1 of a row, eight at a time in 16-bit lanes, the rest one by one: the lean
+// pixel (background plus glow), or with FULL the full one, whose background and glow add
+// saturating and then add the ring, saturating. (Where the lean pixel is drawn no lane passes 255
+// and the ring is black, so there both forms give the same pixel.) Every lane holds the same
+// integer the single pixel computes:
+// - the background index (column_factor * row_factor) >> 8 reaches 65,536 before the shift, so it is
+//   taken as ((c - 128) * r + 128 * (r & 1)) >> 8 plus r >> 1, the same sum with the multiple of 256
+//   moved out of the shift (the product stays within 32,896);
+// - the background lanes 120 m / 256, 40 m / 256 and 150 m / 256 (m <= 256) stay within 38,400, and the
+//   word's low half red | green << 10 (green <= 40) and high half blue << 4 fit 16 bits;
+// - the streak times the halo is at most 230 * 255, and the level at most 933 (the mask keeps the read
+//   in the ramp as in the single pixel).
+template <bool FULL> void flare_run(PackedPixel *out, const FlareRow &row, int32_t from, int32_t to) {
+    const uint16_t r = row.row_factor;
+    const FlareHalves odd_half = FlareHalves{} + static_cast<uint16_t>((r & 1) << 7);
+    const FlareHalves half_row = FlareHalves{} + static_cast<uint16_t>(r >> 1);
+    // Local copies: the stores to out could otherwise be taken to change the row's pointers.
+    const uint16_t *const angles = row.angles, *const cores = row.cores, *const halos = row.halos,
+                          *const factors = row.columns;
+    const PackedPixel *const rings = row.rings;
+    int32_t x = from;
+    for (; x + 8 <= to; x += 8) {
+        FlareHalves columns, core, halo, streaks;
+        std::memcpy(&columns, factors + x, sizeof columns);
+        std::memcpy(&core, cores + x, sizeof core);
+        std::memcpy(&halo, halos + x, sizeof halo);
+#pragma GCC unroll 8
+        for (int32_t k = 0; k < 8; ++k) streaks[k] = flare_turned_streaks[angles[x + k]];
+        const FlareHalves levels = (core + ((streaks * halo) >> 8)) & static_cast<uint16_t>(FLARE_LEVELS - 1);
+
+        const FlareHalves m = ((columns * r + odd_half) >> 8) + half_row;
+        // 120 m / 256, 40 m / 256 and 150 m / 256 as 15 m / 32, 5 m / 32 and 75 m / 128 (the
+        // same floors), the multiples built from one another by shifts and adds.
+        const FlareHalves m5 = (m << 2) + m, m15 = (m5 << 1) + m5, m75 = (m15 << 2) + m15;
+        const FlareHalves low = (m15 >> 5) | ((m5 >> 5) << 10);
+        const FlareHalves high = (m75 >> 7) << 4;
+        const FlareWords background0 =
+            reinterpret_cast<FlareWords>(__builtin_shufflevector(low, high, 0, 8, 1, 9, 2, 10, 3, 11));
+        const FlareWords background1 =
+            reinterpret_cast<FlareWords>(__builtin_shufflevector(low, high, 4, 12, 5, 13, 6, 14, 7, 15));
+
+        const FlareWords glow0 = {flare_glow_ramp[levels[0]], flare_glow_ramp[levels[1]],
+                                  flare_glow_ramp[levels[2]], flare_glow_ramp[levels[3]]};
+        const FlareWords glow1 = {flare_glow_ramp[levels[4]], flare_glow_ramp[levels[5]],
+                                  flare_glow_ramp[levels[6]], flare_glow_ramp[levels[7]]};
+        FlareWords p0, p1;
+        if constexpr (FULL) {
+            FlareWords ring0, ring1;
+            std::memcpy(&ring0, rings + x, sizeof ring0);
+            std::memcpy(&ring1, rings + x + 4, sizeof ring1);
+            p0 = flare_saturating_add(flare_saturating_add(background0, glow0), ring0);
+            p1 = flare_saturating_add(flare_saturating_add(background1, glow1), ring1);
+        } else {
+            p0 = background0 + glow0;
+            p1 = background1 + glow1;
+        }
+        std::memcpy(out + x, &p0, sizeof p0);
+        std::memcpy(out + x + 4, &p1, sizeof p1);
+    }
+    for (; x < to; ++x) {
+        const uint32_t level =
+            (cores[x] + ((flare_turned_streaks[angles[x]] * halos[x]) >> 8)) & (FLARE_LEVELS - 1);
+        const uint32_t m = ((factors[x] + 128u) * r) >> 8;
+        if constexpr (FULL)
+            out[x] =
+                saturating_add(saturating_add(flare_background_ramp[m], flare_glow_ramp[level]), rings[x]);
+        else
+            out[x] = flare_background_ramp[m] + flare_glow_ramp[level];
+    }
+}
+
+} // namespace
+
 void flare_render(double t, PackedPixel *dst) {
     if (!std::isfinite(t)) t = 0.0;
     const double bx = 320.0 * (0.55 + 0.1 * std::sin(0.2 * t));
@@ -142,10 +248,11 @@ void flare_render(double t, PackedPixel *dst) {
     for (int32_t k = 0; k < FLARE_ANGLES; ++k)
         flare_turned_streaks[k] = flare_streaks[(k + rot) & FLARE_ANGLE_MASK];
 
-    int32_t column_factor[SCREEN_WIDTH];
+    // bx stays in 144..208, so v stays in 0.6..1 and a factor in 154..256.
+    uint16_t columns[SCREEN_WIDTH];
     for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
         const double v = x < bx ? 0.75 + 0.25 * x / bx : 0.6 + 0.3 * (1.0 - (x - bx) / (320.0 - bx));
-        column_factor[x] = round_to_int(256.0 * v);
+        columns[x] = static_cast<uint16_t>(round_to_int(256.0 * v) - 128);
     }
     // Beyond `plain` pixels from the flare's centre no ring shows and no lane can pass 255, so
     // most of a row takes the lean pixel; a window round the centre takes the full one.
@@ -153,41 +260,20 @@ void flare_render(double t, PackedPixel *dst) {
     for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
         const int32_t row_factor = round_to_int(256.0 * (1.0 - std::abs(y - 80) / 200.0));
         const int32_t map_row = y + FLARE_MAP_CENTRE_ROW - vy, map_column = FLARE_MAP_CENTRE_COLUMN - hx;
-        const uint16_t *radii = flare_radius_map[map_row] + map_column;
-        const uint16_t *angles = flare_angle_map[map_row] + map_column;
         PackedPixel *out = dst + y * SCREEN_WIDTH;
-        auto level_at = [&](int32_t x, uint32_t rad) {
-            // At most 704 + 229 = 933 with these profiles, so the cap at 1023 never bites; the mask
-            // only keeps the read inside the ramp.
-            return (flare_core[rad] + ((flare_turned_streaks[angles[x]] * flare_halo[rad]) >> 8)) &
-                   (FLARE_LEVELS - 1);
-        };
-        auto background_at = [&](int32_t x) {
-            return flare_background_ramp[(column_factor[x] * row_factor) >> 8];
-        };
-        auto lean = [&](int32_t from, int32_t to) {
-            for (int32_t x = from; x < to; ++x)
-                out[x] = background_at(x) + flare_glow_ramp[level_at(x, radii[x])];
-        };
+        const FlareRow row = {flare_angle_map[map_row] + map_column,
+                              flare_core_map[map_row] + map_column,
+                              flare_halo_map[map_row] + map_column,
+                              flare_ring_map[map_row] + map_column,
+                              columns,
+                              static_cast<uint16_t>(row_factor)};
         int32_t from = hx - plain, to = hx + plain + 1;
         if (y < vy - plain || y > vy + plain) from = to = SCREEN_WIDTH;
         from = std::clamp(from, 0, SCREEN_WIDTH);
         to = std::clamp(to, from, SCREEN_WIDTH);
-        lean(0, from);
-        for (int32_t x = from; x < to; ++x) {
-            const uint32_t rad = radii[x];
-            const uint32_t level = level_at(x, rad);
-            const PackedPixel background = background_at(x);
-            const PackedPixel glow = flare_glow_ramp[level];
-            // Up to FLARE_PLAIN_LEVEL no lane of the background (at most 120, 40, 150) plus the glow
-            // passes 255, and a plain add is the saturating add; that holds for most of the screen.
-            PackedPixel p = level <= FLARE_PLAIN_LEVEL ? background + glow : saturating_add(background, glow);
-            // The ring is black away from its circle; adding black changes nothing.
-            const PackedPixel ring = flare_ring[rad];
-            if (ring != 0) p = saturating_add(p, ring);
-            out[x] = p;
-        }
-        lean(to, SCREEN_WIDTH);
+        flare_run<false>(out, row, 0, from);
+        flare_run<true>(out, row, from, to);
+        flare_run<false>(out, row, to, SCREEN_WIDTH);
     }
     flare_draw_ghosts(dst, fx, fy);
 }

@@ -1,6 +1,7 @@
 // Lamp room: a block ray tracer of a dotted box room, a lamp's sweeping cone and a faceted ball.
 #include "effects/lamp_room_internal.h"
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -63,8 +64,10 @@ typedef int64_t LampRoomMask __attribute__((vector_size(16)));
 
 // lamp_room_shade_wall<true> of the eight blocks of a segment with both ends on one surface, u, v
 // and light taken at j / 8 of the way from h0 to h1: two blocks at a time in vector lanes, with
-// the same double operations in the same order. The light is clamped before it is rounded, which
-// gives the entry the clamped rounding gives, as it is finite.
+// the same double operations in the same order. No entry needs clamping: a traced light is the
+// ambient 0.0052 plus at most 2.86 (the cone and incidence factors are cosines of unit vectors, at
+// most 1 give or take rounding, and the falloff divides by at least 1), so every light between two
+// of them lies in 0.005 .. 2.87 and its level below 1,470.
 void lamp_room_shade_segment(const LampRoomWallHit &h0, const LampRoomWallHit &h1, PackedPixel *colours) {
     constexpr double SHIFT = 6755399441055744.0;
     const double du = h1.u - h0.u, dv = h1.v - h0.v, dlight = h1.light - h0.light;
@@ -77,14 +80,30 @@ void lamp_room_shade_segment(const LampRoomWallHit &h0, const LampRoomWallHit &h
         const LampRoomPair light = h0.light + dlight * f;
         const LampRoomMask dot = fu * fu + fv * fv < LAMP_ROOM_DOT_RADIUS_SQUARED;
         const LampRoomPair dimmed = light * 0.1;
-        LampRoomPair level = reinterpret_cast<LampRoomPair>((reinterpret_cast<LampRoomMask>(dimmed) & dot) |
-                                                            (reinterpret_cast<LampRoomMask>(light) & ~dot)) *
-                             512;
-        level = level < 0.0 ? 0.0 : level;
-        level = level > LAMP_ROOM_RAMP_SIZE - 1.0 ? LAMP_ROOM_RAMP_SIZE - 1.0 : level;
+        const LampRoomPair level =
+            reinterpret_cast<LampRoomPair>((reinterpret_cast<LampRoomMask>(dimmed) & dot) |
+                                           (reinterpret_cast<LampRoomMask>(light) & ~dot)) *
+            512;
         const LampRoomMask index = reinterpret_cast<LampRoomMask>(level + SHIFT);
         colours[j] = lamp_room_wall_ramp[static_cast<uint32_t>(index[0])];
         colours[j + 1] = lamp_room_wall_ramp[static_cast<uint32_t>(index[1])];
+    }
+}
+
+// Four pixel words side by side (a compiler vector: plain lanes anywhere).
+typedef uint32_t LampRoomWords __attribute__((vector_size(16)));
+
+// The eight 2x2 blocks of a segment's colours into the two screen rows from row on, 16 pixels each.
+void lamp_room_put_segment(const PackedPixel *colours, PackedPixel *row) {
+    LampRoomWords c[2];
+    std::memcpy(c, colours, sizeof c);
+    for (int32_t h = 0; h < 2; ++h) {
+        const LampRoomWords left = __builtin_shufflevector(c[h], c[h], 0, 0, 1, 1);
+        const LampRoomWords right = __builtin_shufflevector(c[h], c[h], 2, 2, 3, 3);
+        std::memcpy(row + 8 * h, &left, sizeof left);
+        std::memcpy(row + 8 * h + 4, &right, sizeof right);
+        std::memcpy(row + SCREEN_WIDTH + 8 * h, &left, sizeof left);
+        std::memcpy(row + SCREEN_WIDTH + 8 * h + 4, &right, sizeof right);
     }
 }
 
@@ -243,8 +262,13 @@ void lamp_room_render(double t, PackedPixel *dst) {
             // Both ends on one surface: its u, v and light are smooth enough in between to be
             // interpolated; across an edge of the room every block is traced.
             const bool uniform = h0.axis == h1.axis && h0.side == h1.side;
-            PackedPixel wall[8];
+            alignas(16) PackedPixel wall[8];
             if (uniform) lamp_room_shade_segment(h0, h1, wall);
+            // A segment wholly outside the ball's columns shows the wall alone.
+            if (uniform && !(ball_row && box.first_column <= 16 * b + 14 && 16 * b <= box.last_column)) {
+                lamp_room_put_segment(wall, row + 16 * b);
+                continue;
+            }
             for (int32_t j = 0; j < 8; ++j) {
                 const int32_t x = 16 * b + 2 * j;
                 PackedPixel colour;

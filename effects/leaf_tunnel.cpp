@@ -14,22 +14,38 @@ PackedPixel leaf_texture[LEAF_CHUNK_BYTES];
 // both, a carry out of the angle nudges the depth, and the depth wraps by overflow.
 uint32_t leaf_uv_map[SCREEN_PIXELS];
 uint8_t leaf_shade[SCREEN_PIXELS];
+// The same light in both 16-bit halves of a word, read four pixels at a time.
+uint32_t leaf_shade_pairs[SCREEN_PIXELS];
 // Per row, the columns first .. end - 1 hold every pixel of the row short of full light (first =
 // end when there is none).
 int16_t leaf_dim_first[SCREEN_HEIGHT], leaf_dim_end[SCREEN_HEIGHT];
 static_assert(sizeof leaf_texture == 65536 * 4 && sizeof leaf_uv_map == 64000 * 4 &&
               sizeof leaf_shade == 64000);
 
-// Four coordinate words side by side (a compiler vector, plain lanes on any target), and the same
-// 16 bytes as eight halves: a word's index (below 65,536) is its low half, which the compiler
-// takes out with one instruction where a whole word needs two.
+// Four coordinate words side by side, and the same 16 bytes as eight 16-bit halves or sixteen
+// bytes (compiler vectors, plain lanes on any target).
 typedef uint32_t LeafWords __attribute__((vector_size(16)));
 typedef uint16_t LeafHalves __attribute__((vector_size(16)));
-constexpr int32_t LEAF_LOW_HALF = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 0 : 1;
+typedef uint8_t LeafBytes __attribute__((vector_size(16)));
+// The byte picking and the halves below read words in little-endian order, the order of every
+// target the show builds for.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
 
-// The texel index (depth * 256 + angle) of each coordinate word: the integer parts of its halves.
-inline LeafHalves leaf_texel_index(LeafWords m) {
-    return reinterpret_cast<LeafHalves>(((m >> 16) & 0xFF00u) | ((m >> 8) & 0xFFu));
+// The texel indices (depth * 256 + angle) of eight coordinate words, a's four then b's: the integer
+// parts of a word's halves are its bytes 1 and 3, and the angle's byte followed by the depth's byte
+// is the index as a 16-bit half.
+inline LeafHalves leaf_texel_indices(LeafWords a, LeafWords b) {
+    return reinterpret_cast<LeafHalves>(__builtin_shufflevector(reinterpret_cast<LeafBytes>(a),
+                                                                reinterpret_cast<LeafBytes>(b), 1, 3, 5, 7, 9,
+                                                                11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31));
+}
+
+// (level * s + 127) / 255 in each 16-bit half, for levels and lights up to 255: the sum v stays
+// within 65,152, and for every v up to 65,534 v / 255 is (v + (v >> 8) + 1) >> 8, whose sum stays
+// within 16 bits as well (checked for every v).
+inline LeafHalves leaf_dim_halves(LeafHalves level, LeafHalves s) {
+    const LeafHalves v = level * s + static_cast<uint16_t>(127);
+    return (v + (v >> 8) + static_cast<uint16_t>(1)) >> 8;
 }
 
 // A real value taken as its low 16 bits after rounding, the way every coordinate half is made.
@@ -81,6 +97,7 @@ void leaf_build_maps() {
                               : static_cast<uint8_t>(LEAF_FULL_LIGHT);
             }
             leaf_shade[i] = light;
+            leaf_shade_pairs[i] = light * 0x10001u;
         }
     }
     for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
@@ -110,28 +127,36 @@ uint32_t leaf_frame_offset(double t) {
 
 void leaf_tunnel_render(double t, PackedPixel *dst) {
     const uint32_t offset = leaf_frame_offset(t);
-    static_assert(SCREEN_PIXELS % 4 == 0);
-    // Every pixel takes its texel; four coordinate words are moved and turned into texel indices
+    static_assert(SCREEN_PIXELS % 8 == 0 && SCREEN_WIDTH % 4 == 0);
+    // Every pixel takes its texel; eight coordinate words are moved and turned into texel indices
     // at once, in the same 32-bit wrapping arithmetic as one.
-    for (int32_t i = 0; i < SCREEN_PIXELS; i += 4) {
-        LeafWords m;
-        std::memcpy(&m, leaf_uv_map + i, sizeof m);
-        const LeafHalves index = leaf_texel_index(m + offset);
-#pragma GCC unroll 4
-        for (int32_t lane = 0; lane < 4; ++lane)
-            dst[i + lane] = leaf_texture[index[LEAF_LOW_HALF + 2 * lane]];
+    for (int32_t i = 0; i < SCREEN_PIXELS; i += 8) {
+        LeafWords m0, m1;
+        std::memcpy(&m0, leaf_uv_map + i, sizeof m0);
+        std::memcpy(&m1, leaf_uv_map + i + 4, sizeof m1);
+        const LeafHalves index = leaf_texel_indices(m0 + offset, m1 + offset);
+#pragma GCC unroll 8
+        for (int32_t k = 0; k < 8; ++k) dst[i + k] = leaf_texture[index[k]];
     }
-    // Then the pixels short of full light, which lie in one span of each row around the far end.
+    // Then the pixels short of full light, which lie in one span of each row around the far end,
+    // four at a time from the group holding the span's first pixel. A pixel at full light in those
+    // groups comes back unchanged: (level * 255 + 127) / 255 is the level.
     for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
-        for (int32_t x = leaf_dim_first[y]; x < leaf_dim_end[y]; ++x) {
+        const int32_t end = leaf_dim_end[y];
+        for (int32_t x = leaf_dim_first[y] & ~3; x < end; x += 4) {
             const int32_t i = y * SCREEN_WIDTH + x;
-            const uint32_t s = leaf_shade[i];
-            if (s == LEAF_FULL_LIGHT) continue;
-            const PackedPixel texel = dst[i];
-            const uint32_t r = ((texel & 0xFFu) * s + 127) / 255;
-            const uint32_t g = (((texel >> 10) & 0xFFu) * s + 127) / 255;
-            const uint32_t b = (((texel >> 20) & 0xFFu) * s + 127) / 255;
-            dst[i] = pack_lanes(r, g, b);
+            LeafWords texels, s;
+            std::memcpy(&texels, dst + i, sizeof texels);
+            std::memcpy(&s, leaf_shade_pairs + i, sizeof s);
+            // Red in the low half and blue in the high half of one word, green alone in another.
+            const LeafWords red_blue = (texels & 0xFFu) | ((texels >> 4) & 0xFF0000u);
+            const LeafWords green = (texels >> 10) & 0xFFu;
+            const LeafWords rb = reinterpret_cast<LeafWords>(
+                leaf_dim_halves(reinterpret_cast<LeafHalves>(red_blue), reinterpret_cast<LeafHalves>(s)));
+            const LeafWords g = reinterpret_cast<LeafWords>(
+                leaf_dim_halves(reinterpret_cast<LeafHalves>(green), reinterpret_cast<LeafHalves>(s)));
+            const LeafWords dimmed = (rb & 0xFFu) | (g << 10) | ((rb >> 16) << 20);
+            std::memcpy(dst + i, &dimmed, sizeof dimmed);
         }
     }
 }

@@ -23,6 +23,9 @@ uint32_t tunnel_step[SCREEN_PIXELS];
 uint8_t tunnel_fog_level[SCREEN_PIXELS];
 int32_t tunnel_fog_weight[TUNNEL_FOG_LEVELS];
 PackedPixel tunnel_fog_colour[TUNNEL_FOG_LEVELS];
+// Each pixel's fog weight (in both 16-bit halves of its word) and fog colour, read four at a time.
+uint32_t tunnel_pixel_weight[SCREEN_PIXELS];
+PackedPixel tunnel_pixel_fog[SCREEN_PIXELS];
 static_assert(sizeof tunnel_texture == 65536 * 4 && sizeof tunnel_map == 64000 * 4 &&
               sizeof tunnel_step == 64000 * 4 && sizeof tunnel_fog_level == 64000 &&
               sizeof tunnel_fog_weight == 17 * 4 && sizeof tunnel_fog_colour == 17 * 4);
@@ -78,22 +81,29 @@ void tunnel_build_fog_tables() {
                                           static_cast<uint32_t>(round_to_int(24 * k / 16.0)),
                                           static_cast<uint32_t>(round_to_int(70 * k / 16.0)));
     }
+    for (int32_t i = 0; i < SCREEN_PIXELS; ++i) {
+        const int32_t s = tunnel_fog_level[i];
+        tunnel_pixel_weight[i] = static_cast<uint32_t>(tunnel_fog_weight[s]) * 0x10001u;
+        tunnel_pixel_fog[i] = tunnel_fog_colour[s];
+    }
 }
 
-// Four coordinate words side by side (a compiler vector, plain lanes on any target).
+// Four coordinate words side by side, and the same 16 bytes as eight 16-bit halves or sixteen
+// bytes (compiler vectors, plain lanes on any target).
 typedef uint32_t TunnelWords __attribute__((vector_size(16)));
-
-// The same 16 bytes as eight 16-bit halves: a word's index (below 65,536) is its low half, which
-// the compiler takes out with one instruction where a whole word needs two.
 typedef uint16_t TunnelHalves __attribute__((vector_size(16)));
-constexpr int32_t TUNNEL_LOW_HALF = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 0 : 1;
+typedef uint8_t TunnelBytes __attribute__((vector_size(16)));
+// The byte picking below reads a word's halves and bytes in little-endian order, the order of every
+// target the show builds for.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
 
-// The texel index (row * 256 + column) of each coordinate word in the low half of its word: the
-// integer parts of the halves (each half shifted down by 8), with the row's byte then also moved
-// next to the column's. The high half holds the row byte again, which no reader looks at.
-inline TunnelHalves tunnel_texel_index(TunnelWords m) {
-    const TunnelWords parts = reinterpret_cast<TunnelWords>(reinterpret_cast<TunnelHalves>(m) >> 8);
-    return reinterpret_cast<TunnelHalves>(parts | (parts >> 8));
+// The texel indices (row * 256 + column) of eight coordinate words, a's four then b's: the integer
+// parts of a word's halves are its bytes 1 and 3, and the column's byte followed by the row's byte
+// is the index as a 16-bit half.
+inline TunnelHalves tunnel_texel_indices(TunnelWords a, TunnelWords b) {
+    return reinterpret_cast<TunnelHalves>(
+        __builtin_shufflevector(reinterpret_cast<TunnelBytes>(a), reinterpret_cast<TunnelBytes>(b), 1, 3, 5,
+                                7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31));
 }
 
 void tunnel_draw_lights(double t, PackedPixel *dst) {
@@ -125,27 +135,31 @@ void tunnel_draw_lining(uint32_t offset, PackedPixel *dst) {
         std::memcpy(&o, tunnel_step + i, sizeof o);
         m0 += offset;
         const TunnelWords m1 = m0 + o, m2 = m1 + o, m3 = m2 + o;
-        const TunnelHalves i0 = tunnel_texel_index(m0), i1 = tunnel_texel_index(m1),
-                           i2 = tunnel_texel_index(m2), i3 = tunnel_texel_index(m3);
+        const TunnelHalves taps01 = tunnel_texel_indices(m0, m1), taps23 = tunnel_texel_indices(m2, m3);
+        alignas(16) uint32_t sums[4];
 #pragma GCC unroll 4
-        for (int32_t lane = 0; lane < 4; ++lane) {
-            // Four clean texels sum to at most 1020 per lane: no lane carries into the next.
-            const int32_t k = TUNNEL_LOW_HALF + 2 * lane;
-            PackedPixel p = ((tunnel_texture[i0[k]] + tunnel_texture[i1[k]] + tunnel_texture[i2[k]] +
-                              tunnel_texture[i3[k]]) >>
-                             2) &
-                            LANE_VALUE_MASK;
-            const uint32_t s = tunnel_fog_level[i + lane];
-            if (s != 0) {
-                // Red and blue share one multiplication; a lane times a weight of at most 15 stays
-                // within 12 bits, so the products do not meet before the shift drops the fractions.
-                const uint32_t w = static_cast<uint32_t>(tunnel_fog_weight[s]);
-                p = ((((p & LANES_RED_BLUE_MASK) * w) >> 4) & LANES_RED_BLUE_MASK) |
-                    ((((p & LANE_GREEN_MASK) * w) >> 4) & LANE_GREEN_MASK);
-                p += tunnel_fog_colour[s];
-            }
-            dst[i + lane] = p;
-        }
+        for (int32_t lane = 0; lane < 4; ++lane)
+            sums[lane] = tunnel_texture[taps01[lane]] + tunnel_texture[taps01[lane + 4]] +
+                         tunnel_texture[taps23[lane]] + tunnel_texture[taps23[lane + 4]];
+        TunnelWords sum;
+        std::memcpy(&sum, sums, sizeof sum);
+        // Four clean texels sum to at most 1020 per lane: no lane carries into the next.
+        const TunnelWords p = (sum >> 2) & LANE_VALUE_MASK;
+
+        // The fog, p * w / 16 per lane plus the fog colour, on every pixel: an unfogged pixel has
+        // w = 16 and a black fog colour, which give p back. Red and blue share one multiplication
+        // and green takes another, as 16-bit halves: with w <= 16 a red lane (<= 255), a blue lane
+        // seen from its half (blue << 4) and a green lane moved down all keep their products within
+        // 16 bits, so each half's product is that half of the 32-bit product.
+        TunnelWords w, fog;
+        std::memcpy(&w, tunnel_pixel_weight + i, sizeof w);
+        std::memcpy(&fog, tunnel_pixel_fog + i, sizeof fog);
+        const TunnelWords red_blue = reinterpret_cast<TunnelWords>(
+            reinterpret_cast<TunnelHalves>(p & LANES_RED_BLUE_MASK) * reinterpret_cast<TunnelHalves>(w));
+        const TunnelWords green = reinterpret_cast<TunnelWords>(
+            reinterpret_cast<TunnelHalves>((p & LANE_GREEN_MASK) >> 10) * reinterpret_cast<TunnelHalves>(w));
+        const TunnelWords q = (((red_blue >> 4) & LANES_RED_BLUE_MASK) | ((green >> 4) << 10)) + fog;
+        std::memcpy(dst + i, &q, sizeof q);
     }
 }
 
