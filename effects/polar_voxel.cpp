@@ -166,8 +166,8 @@ inline int32_t polar_span_step(int32_t d, int32_t n) {
 
 // Fills the cells from radius `from` up to the span's end (at most the picture's edge) with a ramp
 // from colour a to colour b spread over n radii (1..255), in 16.16 per lane.
-[[gnu::always_inline]] inline void polar_fill_span(PackedPixel *cells, int32_t from, int32_t end, int32_t n, const PolarColor &a,
-                     const PolarColor &b) {
+[[gnu::always_inline]] inline void polar_fill_span(PackedPixel *cells, int32_t from, int32_t end, int32_t n,
+                                                   const PolarColor &a, const PolarColor &b) {
     // A span of one radius takes the whole step at once and lands on b exactly; nearly half the
     // spans are that short.
     if (n == 1) {
@@ -200,24 +200,26 @@ struct PolarRayState {
     PolarColor previous;
 };
 
-// Draws the visible sample k at map position p, projected to radius (beyond the filled radius).
-// The sample before it, at prev_p and index prev_k, starts the colour ramp: its shade is the
-// remembered colour when it was the last visible one, else it was hidden and is shaded now.
-[[gnu::always_inline]] inline void polar_draw_sample(PolarRayState &s, const PolarRay &ray, uint32_t blend,
-                                                     uint32_t p, int32_t k, int32_t radius, uint32_t prev_p,
-                                                     int32_t prev_k) {
-    if (s.last_visible != prev_k) s.previous = polar_shade_at(prev_p, prev_k, blend, ray.dl);
-    const PolarColor c = polar_shade_at(p, k, blend, ray.dl);
-    polar_fill_span(s.cells, s.filled, radius < POLAR_RADII ? radius : POLAR_RADII, radius - s.filled, s.previous,
-                    c);
-    s.filled = radius;
-    s.previous = c;
-    s.last_visible = k;
-}
-
 inline uint32_t polar_position(uint32_t u, uint32_t v) {
     const int32_t row = static_cast<int32_t>(u) >> 16, column = static_cast<int32_t>(v) >> 16;
     return polar_wrap(static_cast<uint32_t>(row * POLAR_ROW) + static_cast<uint32_t>(column));
+}
+
+// Draws the visible sample k at map position p, projected to radius (beyond the filled radius).
+// The sample before it, at index prev_k and position (u, v) - (du, dv), starts the colour ramp: its
+// shade is the remembered colour when it was the last visible one, else it was hidden and is shaded
+// now.
+[[gnu::always_inline]] inline void polar_draw_sample(PolarRayState &s, const PolarRay &ray, uint32_t blend,
+                                                     uint32_t p, int32_t k, int32_t radius, int32_t prev_k,
+                                                     uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
+    if (s.last_visible != prev_k)
+        s.previous = polar_shade_at(polar_position(u - du, v - dv), prev_k, blend, ray.dl);
+    const PolarColor c = polar_shade_at(p, k, blend, ray.dl);
+    polar_fill_span(s.cells, s.filled, radius < POLAR_RADII ? radius : POLAR_RADII, radius - s.filled,
+                    s.previous, c);
+    s.filled = radius;
+    s.previous = c;
+    s.last_visible = k;
 }
 
 // The far samples k = first, first + Stride, ... below end, from position (u, v) stepping by (du, dv)
@@ -231,16 +233,30 @@ template <int32_t Stride>
                                                   int32_t first, int32_t end, uint32_t u, uint32_t v,
                                                   uint32_t du, uint32_t dv) {
     auto threshold = [](int32_t filled) { return filled < 255 ? (2 * filled + 2) << 16 : INT32_MAX; };
+    const int32_t *profile = polar_distance_profile;
+    const int32_t *level = ray.level;
     int32_t limit = threshold(s.filled);
     int32_t stop = ray.stop[s.filled] < end ? ray.stop[s.filled] : end;
-    for (int32_t k = first; k < stop; k += Stride, u += du, v += dv) {
-        const uint32_t p = polar_position(u, v);
-        const int32_t product = ray.level[polar_height_at(p, blend)] * polar_distance_profile[k];
-        if (product < limit) continue;
+    int32_t k = first;
+    while (k < stop) {
+        // The hidden samples, in a loop of their own that carries only the ray's position.
+        uint32_t p = polar_position(u, v);
+        int32_t product = level[polar_height_at(p, blend)] * profile[k];
+        while (product < limit) {
+            k += Stride;
+            if (k >= stop) return;
+            u += du;
+            v += dv;
+            p = polar_position(u, v);
+            product = level[polar_height_at(p, blend)] * profile[k];
+        }
         const int32_t rs = (product >> 16) < 511 ? product >> 16 : 511;
-        polar_draw_sample(s, ray, blend, p, k, rs >> 1, polar_position(u - du, v - dv), k - Stride);
+        polar_draw_sample(s, ray, blend, p, k, rs >> 1, k - Stride, u, v, du, dv);
         limit = threshold(s.filled);
         if (ray.stop[s.filled] < stop) stop = ray.stop[s.filled];
+        k += Stride;
+        u += du;
+        v += dv;
     }
 }
 
@@ -270,13 +286,14 @@ void polar_cast_ray(PackedPixel *cells, const PolarRay &ray, uint32_t u, uint32_
         if (rs > 511) rs = 511;
         const int32_t radius = rs >> 1;
         if (radius <= s.filled) continue;
-        polar_draw_sample(s, ray, blend, p, k, radius, k > 0 ? polar_position(uk - du, vk - dv) : 0, k - 1);
+        polar_draw_sample(s, ray, blend, p, k, radius, k - 1, uk, vk, du, dv);
     }
     constexpr int32_t DOUBLED_FROM = 63;
     polar_cast_far<1>(s, ray, blend, POLAR_BILINEAR_NEAR, DOUBLED_FROM + 1,
                       u + static_cast<uint32_t>(POLAR_BILINEAR_NEAR) * du,
                       v + static_cast<uint32_t>(POLAR_BILINEAR_NEAR) * dv, du, dv);
-    polar_cast_far<2>(s, ray, blend, DOUBLED_FROM + 2, POLAR_SAMPLES, u + static_cast<uint32_t>(DOUBLED_FROM + 2) * du,
+    polar_cast_far<2>(s, ray, blend, DOUBLED_FROM + 2, POLAR_SAMPLES,
+                      u + static_cast<uint32_t>(DOUBLED_FROM + 2) * du,
                       v + static_cast<uint32_t>(DOUBLED_FROM + 2) * dv, 2 * du, 2 * dv);
     for (int32_t r = s.filled; r < POLAR_RADII; ++r) cells[r] = 0;
 }
@@ -351,8 +368,8 @@ void polarvoxel_render(double t, PackedPixel *dst) {
         while (k_stop > 0 && reach[k_stop - 1] <= f) --k_stop;
         stop[f] = k_stop;
     }
-    const PolarRay ray = {f.weight_bump, f.weight_map, f.light_offset, f.height_scale,
-                          f.height_zero, level,        stop};
+    const PolarRay ray = {f.weight_bump, f.weight_map, f.light_offset, f.height_scale, f.height_zero,
+                          level,         stop};
     const double stride = f.step_length * 0.25 * 65536.0;
     // Far from the show's times the 16.16 camera position wraps; the map wraps with it.
     const uint32_t u0 = static_cast<uint32_t>(round_to_int(f.camera_u * 65536.0));
