@@ -46,12 +46,17 @@ SkySlice sky_slices[SKY_SLICES];
 int16_t sky_heightmap[SKY_MAP_ROWS][SKY_MAP_COLUMNS];
 uint8_t sky_shade[SKY_MAP_ROWS][SKY_MAP_COLUMNS];
 uint8_t sky_cloud_texture[SKY_CLOUD_SIZE * SKY_CLOUD_SIZE];
-PackedPixel sky_colours[SKY_ELEVATIONS][SKY_CLOUD_LEVELS];
-PackedPixel sky_ground_colours[SKY_HAZE_LEVELS][SKY_GROUND_LEVELS * SKY_LIGHT_LEVELS];
+// The colour tables hold each colour twice, as the two pixels of a double-width column, so that a
+// column's pair is one 64-bit load and store.
+using SkyPair = uint64_t;
+SkyPair sky_colours[SKY_ELEVATIONS][SKY_CLOUD_LEVELS];
+SkyPair sky_ground_colours[SKY_HAZE_LEVELS][SKY_GROUND_LEVELS * SKY_LIGHT_LEVELS];
+// The highest cell of the height field, which bounds every height a slice interpolates.
+int32_t sky_highest_cell;
 double sky_sun[3];
 static_assert(sizeof sky_slices / sizeof sky_slices[0] == 82 && sizeof sky_heightmap == 544 * 864 * 2 &&
               sizeof sky_shade == 544 * 864 && sizeof sky_cloud_texture == 512 * 512 &&
-              sizeof sky_colours == 256 * 128 * 4 && sizeof sky_ground_colours == 32 * 16 * 16 * 4);
+              sizeof sky_colours == 256 * 128 * 8 && sizeof sky_ground_colours == 32 * 16 * 16 * 8);
 
 // Four 32-bit lanes, for the blit's sample positions.
 using SkyLanes = uint32_t __attribute__((vector_size(16)));
@@ -67,13 +72,23 @@ inline double sky_clamp01(double v) {
     return v < 0.0 ? 0.0 : v > 1.0 ? 1.0 : v;
 }
 
+inline SkyPair sky_pair(PackedPixel colour) {
+    return static_cast<SkyPair>(colour) | static_cast<SkyPair>(colour) << 32;
+}
+
+inline PackedPixel sky_single(SkyPair pair) {
+    return static_cast<PackedPixel>(pair);
+}
+
+// Frame columns 2 col and 2 col + 1 of one row; the pair starts on an 8-byte boundary.
+inline void sky_store_pair(PackedPixel *row, int32_t col, SkyPair pair) {
+    std::memcpy(row + 2 * col, &pair, sizeof pair);
+}
+
 // Rows first..last-1 of frame columns 2 col and 2 col + 1.
-inline void sky_fill_span(int32_t col, int32_t first, int32_t last, PackedPixel colour) {
-    PackedPixel *p = sky_frame + first * SKY_FRAME_STRIDE + 2 * col;
-    for (int32_t y = first; y < last; ++y, p += SKY_FRAME_STRIDE) {
-        p[0] = colour;
-        p[1] = colour;
-    }
+inline void sky_fill_span(int32_t col, int32_t first, int32_t last, SkyPair pair) {
+    PackedPixel *p = sky_frame + first * SKY_FRAME_STRIDE;
+    for (int32_t y = first; y < last; ++y, p += SKY_FRAME_STRIDE) sky_store_pair(p, col, pair);
 }
 
 // Integer camera values shared by every slice of a frame.
@@ -85,7 +100,7 @@ struct SkyGroundView {
 // map cells. Interpolate is a template argument so the far slices' loop carries no test for it.
 template <bool Interpolate>
 void sky_draw_slice(const SkyGroundView &g, uint32_t u, uint32_t w, uint32_t du, uint32_t dw, int32_t zc,
-                    int32_t zs, const PackedPixel *colours) {
+                    int32_t zs, const SkyPair *colours) {
     const int16_t *heights = &sky_heightmap[0][0];
     for (int32_t col = 0; col < SKY_COLUMNS; ++col, u += du, w += dw) {
         const int32_t us = static_cast<int32_t>(u), ws = static_cast<int32_t>(w);
@@ -113,10 +128,24 @@ void sky_draw_slice(const SkyGroundView &g, uint32_t u, uint32_t w, uint32_t du,
         if (y < g.horizon) y = g.horizon;
         const int32_t ground =
             sky_ground_texture[((((ws >> 15) + 64) & 255) << 8) | (((us >> 15) + 832) & 255)];
-        const PackedPixel colour = colours[(ground >> 4) * SKY_LIGHT_LEVELS + (&sky_shade[0][0])[cell]];
+        const SkyPair colour = colours[(ground >> 4) * SKY_LIGHT_LEVELS + (&sky_shade[0][0])[cell]];
         sky_fill_span(col, y, old_top, colour);
         sky_tops[col] = y;
     }
+}
+
+// Whether every column of a slice with these ZC and ZS projects below the frame, so that the slice
+// draws nothing: a column with depth D >= 3 lands on row 136 - trunc(180 N / D), at or below row 272
+// exactly when 180 N + 136 D <= 0. With a = rel CPI / 2^14 and b = rel SPI / 2^14,
+// f(rel) = 180 floor(a) + 136 floor(b) + 136 ZC - 180 ZS lies within 316 below the line
+// 180 a + 136 b + 136 ZC - 180 ZS, which does not fall as rel grows when 180 CPI + 136 SPI >= 0.
+// So f at the highest cell's rel, plus 316, bounds f of every lower height.
+bool sky_slice_below_frame(const SkyGroundView &g, int32_t zc, int32_t zs) {
+    if (180 * g.cpi + 136 * g.spi < 0) return false;
+    const int32_t rel = sky_highest_cell - g.cyi;
+    const int32_t n = ((rel * g.cpi) >> 14) - zs;
+    const int32_t d = ((rel * g.spi) >> 14) + zc;
+    return 180 * n + 136 * d + 316 <= 0;
 }
 
 void sky_draw_landscape(const SkyView &v, double cyaw, double syaw, double cp, double sp) {
@@ -136,7 +165,8 @@ void sky_draw_landscape(const SkyView &v, double cyaw, double syaw, double cp, d
         const uint32_t dw = static_cast<uint32_t>(round_to_int(262144.0 * (-a * syaw) / (90.0 * cp)));
         const int32_t zc = round_to_int(256.0 * a * cp);
         const int32_t zs = round_to_int(256.0 * a * sp);
-        const PackedPixel *colours = sky_ground_colours[sky_slices[j].haze];
+        const SkyPair *colours = sky_ground_colours[sky_slices[j].haze];
+        if (sky_slice_below_frame(g, zc, zs)) continue;
         if (a < SKY_INTERPOLATE_NEARER_THAN)
             sky_draw_slice<true>(g, u, w, du, dw, zc, zs, colours);
         else
@@ -144,7 +174,7 @@ void sky_draw_landscape(const SkyView &v, double cyaw, double syaw, double cp, d
     }
     // Ground that no slice reached (beyond the farthest slice or off the map) is full haze.
     for (int32_t col = 0; col < SKY_COLUMNS; ++col)
-        sky_fill_span(col, v.horizon, sky_tops[col], SKY_FOG_COLOUR);
+        sky_fill_span(col, v.horizon, sky_tops[col], sky_pair(SKY_FOG_COLOUR));
 }
 
 // Eight double-width columns of a sky row from their cloud texel offsets and elevation start (8.8),
@@ -152,15 +182,14 @@ void sky_draw_landscape(const SkyView &v, double cyaw, double syaw, double cp, d
 template <bool Clamp>
 inline void sky_draw_cloud_segment(PackedPixel *row, const uint32_t *texel_offsets, int32_t elevation,
                                    int32_t step) {
-    const PackedPixel *colours = &sky_colours[0][0];
+    const SkyPair *colours = &sky_colours[0][0];
+#pragma GCC unroll 8
     for (int32_t c = 0; c < SKY_SEGMENT; ++c, elevation += step) {
         const uint32_t texel = sky_cloud_texture[texel_offsets[c]];
         int32_t level = elevation;
         if constexpr (Clamp) level = level < 0 ? 0 : level > 65535 ? 65535 : level;
         // Elevation row (level >> 8) times 128 is (level >> 1) masked to bits 7..14.
-        const PackedPixel colour = colours[((static_cast<uint32_t>(level) >> 1) & 0x7F80u) | (texel >> 1)];
-        row[2 * c] = colour;
-        row[2 * c + 1] = colour;
+        sky_store_pair(row, c, colours[((static_cast<uint32_t>(level) >> 1) & 0x7F80u) | (texel >> 1)]);
     }
 }
 
@@ -261,6 +290,10 @@ void sky_build_heightmap() {
             sky_heightmap[k][l] = static_cast<int16_t>(round_to_int(256 * h));
         }
     }
+    sky_highest_cell = INT16_MIN;
+    for (int32_t k = 0; k < SKY_MAP_ROWS; ++k)
+        for (int32_t l = 0; l < SKY_MAP_COLUMNS; ++l)
+            if (sky_heightmap[k][l] > sky_highest_cell) sky_highest_cell = sky_heightmap[k][l];
 }
 
 // The light of a cell from the height differences across it, dx = left - right over wx cells and
@@ -356,7 +389,7 @@ void sky_precalc() {
         for (int32_t n = 0; n < SKY_CLOUD_LEVELS; ++n) {
             double c[3];
             sky_colour(l / 255.0, 2 * n + 1, c);
-            sky_colours[l][n] = pack_rgb(c[0], c[1], c[2]);
+            sky_colours[l][n] = sky_pair(pack_rgb(c[0], c[1], c[2]));
         }
 
     for (int32_t f = 0; f < SKY_HAZE_LEVELS; ++f)
@@ -366,8 +399,8 @@ void sky_precalc() {
                 const double r1 = (60 + 70 * q) * light, g1 = (90 + 80 * q) * light,
                              b1 = (25 + 20 * q) * light;
                 const double h = f / 31.0;
-                sky_ground_colours[f][m * SKY_LIGHT_LEVELS + v] = pack_rgb(
-                    r1 + (SKY_FOG[0] - r1) * h, g1 + (SKY_FOG[1] - g1) * h, b1 + (SKY_FOG[2] - b1) * h);
+                sky_ground_colours[f][m * SKY_LIGHT_LEVELS + v] = sky_pair(pack_rgb(
+                    r1 + (SKY_FOG[0] - r1) * h, g1 + (SKY_FOG[1] - g1) * h, b1 + (SKY_FOG[2] - b1) * h));
             }
 }
 
@@ -446,10 +479,10 @@ uint8_t sky_cloud_texel(int32_t row, int32_t column) {
     return sky_cloud_texture[row * SKY_CLOUD_SIZE + column];
 }
 PackedPixel sky_colour_entry(int32_t elevation, int32_t cloud) {
-    return sky_colours[elevation][cloud];
+    return sky_single(sky_colours[elevation][cloud]);
 }
 PackedPixel sky_ground_colour(int32_t haze, int32_t ground, int32_t light) {
-    return sky_ground_colours[haze][ground * SKY_LIGHT_LEVELS + light];
+    return sky_single(sky_ground_colours[haze][ground * SKY_LIGHT_LEVELS + light]);
 }
 
 extern const Effect sky_effect = {EffectKind::SKY,
