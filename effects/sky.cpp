@@ -96,18 +96,40 @@ struct SkyGroundView {
     int32_t cyi, spi, cpi, horizon;
 };
 
-// One depth slice across the 184 columns, from map position (u, w) stepping by (du, dw) in 16.16
-// map cells. Interpolate is a template argument so the far slices' loop carries no test for it.
-template <bool Interpolate>
-void sky_draw_slice(const SkyGroundView &g, uint32_t u, uint32_t w, uint32_t du, uint32_t dw, int32_t zc,
-                    int32_t zs, const SkyPair *colours) {
+inline int64_t sky_floor_div(int64_t a, int64_t b) { // b > 0
+    return a / b - (a % b < 0 ? 1 : 0);
+}
+
+// Narrows [first, last) to the columns col whose x0 + col dx lies in 0 .. limit - 1.
+void sky_narrow_columns(int64_t x0, int64_t dx, int64_t limit, int32_t &first, int32_t &last) {
+    int64_t lo = 0, hi = SKY_COLUMNS;
+    if (dx > 0) {
+        lo = -sky_floor_div(x0, dx);         // ceil(-x0 / dx): from here x >= 0
+        hi = -sky_floor_div(x0 - limit, dx); // ceil((limit - x0) / dx): from here x >= limit
+    } else if (dx < 0) {
+        hi = sky_floor_div(x0, -dx) + 1;         // up to here x >= 0
+        lo = sky_floor_div(x0 - limit, -dx) + 1; // from here x < limit
+    } else if (x0 < 0 || x0 >= limit) {
+        hi = 0;
+    }
+    if (lo > first) first = static_cast<int32_t>(lo < SKY_COLUMNS ? lo : SKY_COLUMNS);
+    if (hi < last) last = static_cast<int32_t>(hi > 0 ? hi : 0);
+}
+
+// Columns first..last-1 of one depth slice, from map position (u, w) at column first stepping by
+// (du, dw) in 16.16 map cells. A column is drawn only over cells 0..862 and rows 0..542, one short of
+// the map's edge so that the interpolation's right and lower neighbours exist; Checked tests that per
+// column, else the caller has found the columns over the map. Interpolate and Checked are template
+// arguments so that the loops carry no tests for them.
+template <bool Interpolate, bool Checked>
+void sky_draw_slice(const SkyGroundView &g, int32_t first, int32_t last, uint32_t u, uint32_t w, uint32_t du,
+                    uint32_t dw, int32_t zc, int32_t zs, const SkyPair *colours) {
     const int16_t *heights = &sky_heightmap[0][0];
-    for (int32_t col = 0; col < SKY_COLUMNS; ++col, u += du, w += dw) {
+    for (int32_t col = first; col < last; ++col, u += du, w += dw) {
         const int32_t us = static_cast<int32_t>(u), ws = static_cast<int32_t>(w);
         const int32_t ci = us >> 16, ri = ws >> 16;
-        // One cell short of the map's edge, so the interpolation's right and lower neighbours
-        // exist.
-        if (static_cast<uint32_t>(ci) > SKY_MAP_COLUMNS - 2u || static_cast<uint32_t>(ri) > SKY_MAP_ROWS - 2u)
+        if (Checked && (static_cast<uint32_t>(ci) > SKY_MAP_COLUMNS - 2u ||
+                        static_cast<uint32_t>(ri) > SKY_MAP_ROWS - 2u))
             continue;
         const int32_t cell = ri * SKY_MAP_COLUMNS + ci;
         int32_t h = heights[cell];
@@ -167,10 +189,27 @@ void sky_draw_landscape(const SkyView &v, double cyaw, double syaw, double cp, d
         const int32_t zs = round_to_int(256.0 * a * sp);
         const SkyPair *colours = sky_ground_colours[sky_slices[j].haze];
         if (sky_slice_below_frame(g, zc, zs)) continue;
-        if (a < SKY_INTERPOLATE_NEARER_THAN)
-            sky_draw_slice<true>(g, u, w, du, dw, zc, zs, colours);
+        // The positions step linearly across the slice, so while they stay clear of the 32-bit
+        // wrap the columns over the map are one run, found up front.
+        const int64_t u0 = static_cast<int32_t>(u), w0 = static_cast<int32_t>(w);
+        const int64_t du0 = static_cast<int32_t>(du), dw0 = static_cast<int32_t>(dw);
+        const int64_t u_end = u0 + (SKY_COLUMNS - 1) * du0, w_end = w0 + (SKY_COLUMNS - 1) * dw0;
+        const bool near = a < SKY_INTERPOLATE_NEARER_THAN;
+        if (u_end < INT32_MIN || u_end > INT32_MAX || w_end < INT32_MIN || w_end > INT32_MAX) {
+            if (near)
+                sky_draw_slice<true, true>(g, 0, SKY_COLUMNS, u, w, du, dw, zc, zs, colours);
+            else
+                sky_draw_slice<false, true>(g, 0, SKY_COLUMNS, u, w, du, dw, zc, zs, colours);
+            continue;
+        }
+        int32_t first = 0, last = SKY_COLUMNS;
+        sky_narrow_columns(u0, du0, int64_t{SKY_MAP_COLUMNS - 1} << 16, first, last);
+        sky_narrow_columns(w0, dw0, int64_t{SKY_MAP_ROWS - 1} << 16, first, last);
+        const uint32_t uf = u + static_cast<uint32_t>(first) * du, wf = w + static_cast<uint32_t>(first) * dw;
+        if (near)
+            sky_draw_slice<true, false>(g, first, last, uf, wf, du, dw, zc, zs, colours);
         else
-            sky_draw_slice<false>(g, u, w, du, dw, zc, zs, colours);
+            sky_draw_slice<false, false>(g, first, last, uf, wf, du, dw, zc, zs, colours);
     }
     // Ground that no slice reached (beyond the farthest slice or off the map) is full haze.
     for (int32_t col = 0; col < SKY_COLUMNS; ++col)
