@@ -51,6 +51,10 @@ uint8_t sky_cloud_texture[SKY_CLOUD_SIZE * SKY_CLOUD_SIZE];
 using SkyPair = uint64_t;
 SkyPair sky_colours[SKY_ELEVATIONS][SKY_CLOUD_LEVELS];
 SkyPair sky_ground_colours[SKY_HAZE_LEVELS][SKY_GROUND_LEVELS * SKY_LIGHT_LEVELS];
+// The ground pattern's level times 16 (its high four bits), turned so that map position (U, V) reads
+// entry [(V >> 15) mod 256][(U >> 15) mod 256]: the pattern's own row (V >> 15) + 64 and column
+// (U >> 15) + 832 are those plus 64 modulo 256.
+uint8_t sky_ground_levels[256 * 256];
 // The highest cell of the height field, which bounds every height a slice interpolates.
 int32_t sky_highest_cell;
 double sky_sun[3];
@@ -148,9 +152,8 @@ void sky_draw_slice(const SkyGroundView &g, int32_t first, int32_t last, uint32_
         const int32_t old_top = sky_tops[col];
         if (y >= old_top) continue;
         if (y < g.horizon) y = g.horizon;
-        const int32_t ground =
-            sky_ground_texture[((((ws >> 15) + 64) & 255) << 8) | (((us >> 15) + 832) & 255)];
-        const SkyPair colour = colours[(ground >> 4) * SKY_LIGHT_LEVELS + (&sky_shade[0][0])[cell]];
+        const int32_t ground = sky_ground_levels[((ws >> 7) & 0xFF00) | ((us >> 15) & 0xFF)];
+        const SkyPair colour = colours[ground + (&sky_shade[0][0])[cell]];
         sky_fill_span(col, y, old_top, colour);
         sky_tops[col] = y;
     }
@@ -409,6 +412,10 @@ void sky_precalc() {
     sky_sun[2] = sz / length;
 
     sky_build_heightmap();
+    for (int32_t r = 0; r < 256; ++r)
+        for (int32_t c = 0; c < 256; ++c)
+            sky_ground_levels[r * 256 + c] = static_cast<uint8_t>(
+                (sky_ground_texture[((r + 64) & 255) * 256 + ((c + 64) & 255)] >> 4) * SKY_LIGHT_LEVELS);
 
     sky_build_shade();
 
