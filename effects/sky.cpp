@@ -219,19 +219,22 @@ void sky_draw_landscape(const SkyView &v, double cyaw, double syaw, double cp, d
         sky_fill_span(col, v.horizon, sky_tops[col], sky_pair(SKY_FOG_COLOUR));
 }
 
-// Eight double-width columns of a sky row from their cloud texel offsets and elevation start (8.8),
-// stepping by step per column.
-template <bool Clamp>
-inline void sky_draw_cloud_segment(PackedPixel *row, const uint32_t *texel_offsets, int32_t elevation,
-                                   int32_t step) {
-    const SkyPair *colours = &sky_colours[0][0];
-#pragma GCC unroll 8
-    for (int32_t c = 0; c < SKY_SEGMENT; ++c, elevation += step) {
-        const uint32_t texel = sky_cloud_texture[texel_offsets[c]];
-        int32_t level = elevation;
-        if constexpr (Clamp) level = level < 0 ? 0 : level > 65535 ? 65535 : level;
-        // Elevation row (level >> 8) times 128 is (level >> 1) masked to bits 7..14.
-        sky_store_pair(row, c, colours[((static_cast<uint32_t>(level) >> 1) & 0x7F80u) | (texel >> 1)]);
+// The colour-table rows of eight double-width columns from their elevation start (8.8), stepping by
+// step per column: elevation row (level >> 8) times 128 is (level >> 1) masked to bits 7..14.
+// Clamp holds the running elevation to 0..65535; without it the caller has checked the segment's
+// ends, between which every column's elevation lies.
+template <bool Clamp> inline void sky_cloud_colour_rows(uint32_t *rows, int32_t elevation, int32_t step) {
+    if constexpr (Clamp) {
+        for (int32_t c = 0; c < SKY_SEGMENT; ++c, elevation += step) {
+            const int32_t level = elevation < 0 ? 0 : elevation > 65535 ? 65535 : elevation;
+            rows[c] = (static_cast<uint32_t>(level) >> 1) & 0x7F80u;
+        }
+    } else {
+        const uint32_t s = static_cast<uint32_t>(step);
+        const SkyLanes first = static_cast<uint32_t>(elevation) + SkyLanes{0, s, 2 * s, 3 * s};
+        const SkyLanes high = (first >> 1) & 0x7F80u, low = ((first + 4 * s) >> 1) & 0x7F80u;
+        std::memcpy(rows, &high, sizeof high);
+        std::memcpy(rows + 4, &low, sizeof low);
     }
 }
 
@@ -271,19 +274,23 @@ void sky_draw_clouds(const SkyView &v, double cyaw, double syaw, double cp, doub
 
         alignas(16) uint32_t texel_offsets[SKY_COLUMNS];
         sky_cloud_offsets(texel_offsets, su, sv, sdu, sdv);
-        PackedPixel *row = sky_frame + i * SKY_FRAME_STRIDE;
-        for (int32_t k = 0; k < SKY_SEGMENTS; ++k, row += 2 * SKY_SEGMENT) {
-            const uint32_t *offsets = texel_offsets + k * SKY_SEGMENT;
+        alignas(16) uint32_t colour_rows[SKY_COLUMNS];
+        for (int32_t k = 0; k < SKY_SEGMENTS; ++k) {
             const int32_t start = round_to_int(e[k]);
             const int32_t step = round_to_int((e[k + 1] - e[k]) / SKY_SEGMENT);
             // The rounded start and step can overshoot the segment's ends by a few 1/256
             // levels; should that ever leave 0..255.996 the running elevation is clamped there.
             const int32_t last = start + (SKY_SEGMENT - 1) * step;
             if (start >= 0 && start <= 65535 && last >= 0 && last <= 65535)
-                sky_draw_cloud_segment<false>(row, offsets, start, step);
+                sky_cloud_colour_rows<false>(colour_rows + k * SKY_SEGMENT, start, step);
             else
-                sky_draw_cloud_segment<true>(row, offsets, start, step);
+                sky_cloud_colour_rows<true>(colour_rows + k * SKY_SEGMENT, start, step);
         }
+        PackedPixel *row = sky_frame + i * SKY_FRAME_STRIDE;
+        const SkyPair *colours = &sky_colours[0][0];
+#pragma GCC unroll 4
+        for (int32_t c = 0; c < SKY_COLUMNS; ++c)
+            sky_store_pair(row, c, colours[colour_rows[c] | (sky_cloud_texture[texel_offsets[c]] >> 1)]);
     }
 }
 
