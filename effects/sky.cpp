@@ -499,6 +499,7 @@ void sky_blit_rotated(PackedPixel *dst) {
         // Four columns at a time: the samples of columns x .. x + 3.
         SkyLanes a = static_cast<uint32_t>(v.row_a[r]) + lane_steps_a;
         SkyLanes b = static_cast<uint32_t>(v.row_b[r]) + lane_steps_b;
+#pragma GCC unroll 4
         for (int32_t x = 0; x < SCREEN_WIDTH; x += 4, a += 4 * step_a, b += 4 * step_b) {
             // a stays positive (columns 6..361), so its shift may as well be unsigned; the
             // rows (3..267) are small enough to scale by a shift.
