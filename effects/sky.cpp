@@ -55,6 +55,8 @@ SkyPair sky_ground_colours[SKY_HAZE_LEVELS][SKY_GROUND_LEVELS * SKY_LIGHT_LEVELS
 // entry [(V >> 15) mod 256][(U >> 15) mod 256]: the pattern's own row (V >> 15) + 64 and column
 // (U >> 15) + 832 are those plus 64 modulo 256.
 uint8_t sky_ground_levels[256 * 256];
+// hx * hx for the horizontal offset hx = (16 k - 184) / 180 of each sky segment's first column.
+double sky_segment_hx2[SKY_SEGMENTS + 1];
 // The highest cell of the height field, which bounds every height a slice interpolates.
 int32_t sky_highest_cell;
 double sky_sun[3];
@@ -266,9 +268,9 @@ void sky_draw_clouds(const SkyView &v, double cyaw, double syaw, double cp, doub
         const uint32_t sdv = static_cast<uint32_t>(round_to_int(196608.0 * (-dist * syaw) / 90.0));
 
         double e[SKY_SEGMENTS + 1];
+        const double up_fw = up * up + fw * fw;
         for (int32_t k = 0; k <= SKY_SEGMENTS; ++k) {
-            const double hx = (16 * k - 184) / SKY_FOCAL;
-            const double ek = 65280.0 * up / std::sqrt(up * up + fw * fw + hx * hx);
+            const double ek = 65280.0 * up / std::sqrt(up_fw + sky_segment_hx2[k]);
             e[k] = ek > 0.0 ? ek : 0.0;
         }
 
@@ -418,6 +420,10 @@ void sky_precalc() {
     sky_sun[1] = sy / length;
     sky_sun[2] = sz / length;
 
+    for (int32_t k = 0; k <= SKY_SEGMENTS; ++k) {
+        const double hx = (16 * k - 184) / SKY_FOCAL;
+        sky_segment_hx2[k] = hx * hx;
+    }
     sky_build_heightmap();
     for (int32_t r = 0; r < 256; ++r)
         for (int32_t c = 0; c < 256; ++c)
