@@ -262,7 +262,7 @@ template <int32_t Stride>
 
 // One ray, front to back. Spans run outward from the filled radius, so a polar cell is written once;
 // the cells no terrain reaches are cleared at the end. Samples 0..63 lie one step apart, then every
-// other index is taken at twice the step (the rule doubles the step at index 63 and again at 127,
+// other index is taken at twice the step (the step doubles at index 63 and again at 127,
 // after the last sample); sample k always lies k steps from the camera.
 void polar_cast_ray(PackedPixel *cells, const PolarRay &ray, uint32_t u, uint32_t v, uint32_t du,
                     uint32_t dv) {
