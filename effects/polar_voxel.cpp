@@ -152,7 +152,9 @@ void polar_build_tables(const uint8_t *heights, const uint8_t *texture_a, const 
 struct PolarRay {
     int32_t wb, wc, dl, hs, hz;
     const int32_t *level; // the stretched height of each blended height 0..255, for the far samples
-    const int32_t *reach; // per sample index, the largest radius any sample from there on can reach
+    // Per filled radius 0..255, the first sample index from which no sample can reach beyond it
+    // (128 when every index still can).
+    const int32_t *stop;
 };
 
 // The quotient d * 65536 / n truncated toward zero, like the division it stands for.
@@ -164,8 +166,8 @@ inline int32_t polar_span_step(int32_t d, int32_t n) {
 
 // Fills the cells from radius `from` up to the span's end (at most the picture's edge) with a ramp
 // from colour a to colour b spread over n radii (1..255), in 16.16 per lane.
-void polar_fill_span(PackedPixel *cells, int32_t from, int32_t end, int32_t n, const PolarColor &a,
-                     const PolarColor &b) {
+[[gnu::always_inline]] inline void polar_fill_span(PackedPixel *cells, int32_t from, int32_t end, int32_t n,
+                                                   const PolarColor &a, const PolarColor &b) {
     // A span of one radius takes the whole step at once and lands on b exactly; nearly half the
     // spans are that short.
     if (n == 1) {
@@ -190,64 +192,110 @@ void polar_fill_span(PackedPixel *cells, int32_t from, int32_t end, int32_t n, c
     }
 }
 
+// A ray's drawing so far: the filled radius, the colour of the last visible sample and its index.
+struct PolarRayState {
+    PackedPixel *cells;
+    int32_t filled;
+    int32_t last_visible; // -1 before the first
+    PolarColor previous;
+};
+
+inline uint32_t polar_position(uint32_t u, uint32_t v) {
+    const int32_t row = static_cast<int32_t>(u) >> 16, column = static_cast<int32_t>(v) >> 16;
+    return polar_wrap(static_cast<uint32_t>(row * POLAR_ROW) + static_cast<uint32_t>(column));
+}
+
+// Draws the visible sample k at map position p, projected to radius (beyond the filled radius).
+// The sample before it, at index prev_k and position (u, v) - (du, dv), starts the colour ramp: its
+// shade is the remembered colour when it was the last visible one, else it was hidden and is shaded
+// now.
+[[gnu::always_inline]] inline void polar_draw_sample(PolarRayState &s, const PolarRay &ray, uint32_t blend,
+                                                     uint32_t p, int32_t k, int32_t radius, int32_t prev_k,
+                                                     uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
+    if (s.last_visible != prev_k)
+        s.previous = polar_shade_at(polar_position(u - du, v - dv), prev_k, blend, ray.dl);
+    const PolarColor c = polar_shade_at(p, k, blend, ray.dl);
+    polar_fill_span(s.cells, s.filled, radius < POLAR_RADII ? radius : POLAR_RADII, radius - s.filled,
+                    s.previous, c);
+    s.filled = radius;
+    s.previous = c;
+    s.last_visible = k;
+}
+
+// The far samples k = first, first + Stride, ... below end, from position (u, v) stepping by (du, dv)
+// (already Stride times the ray's step). A sample is visible when its radius
+// min(511, (level * profile) >> 16) >> 1 exceeds the filled radius f, that is (for f <= 254) when
+// level * profile >= (2f + 2) << 16; for f >= 255 no radius exceeds it, and the level times the
+// profile (below 300 * 59236) stays below the threshold INT32_MAX used then. So a hidden sample costs
+// one product and one comparison.
+template <int32_t Stride>
+[[gnu::always_inline]] inline void polar_cast_far(PolarRayState &s, const PolarRay &ray, uint32_t blend,
+                                                  int32_t first, int32_t end, uint32_t u, uint32_t v,
+                                                  uint32_t du, uint32_t dv) {
+    auto threshold = [](int32_t filled) { return filled < 255 ? (2 * filled + 2) << 16 : INT32_MAX; };
+    const int32_t *profile = polar_distance_profile;
+    const int32_t *level = ray.level;
+    int32_t limit = threshold(s.filled);
+    int32_t stop = ray.stop[s.filled] < end ? ray.stop[s.filled] : end;
+    int32_t k = first;
+    while (k < stop) {
+        // The hidden samples, in a loop of their own that carries only the ray's position.
+        uint32_t p = polar_position(u, v);
+        int32_t product = level[polar_height_at(p, blend)] * profile[k];
+        while (product < limit) {
+            k += Stride;
+            if (k >= stop) return;
+            u += du;
+            v += dv;
+            p = polar_position(u, v);
+            product = level[polar_height_at(p, blend)] * profile[k];
+        }
+        const int32_t rs = (product >> 16) < 511 ? product >> 16 : 511;
+        polar_draw_sample(s, ray, blend, p, k, rs >> 1, k - Stride, u, v, du, dv);
+        limit = threshold(s.filled);
+        if (ray.stop[s.filled] < stop) stop = ray.stop[s.filled];
+        k += Stride;
+        u += du;
+        v += dv;
+    }
+}
+
 // One ray, front to back. Spans run outward from the filled radius, so a polar cell is written once;
-// the cells no terrain reaches are cleared at the end.
+// the cells no terrain reaches are cleared at the end. Samples 0..63 lie one step apart, then every
+// other index is taken at twice the step (the step doubles at index 63 and again at 127,
+// after the last sample); sample k always lies k steps from the camera.
 void polar_cast_ray(PackedPixel *cells, const PolarRay &ray, uint32_t u, uint32_t v, uint32_t du,
                     uint32_t dv) {
     const uint32_t blend = polar_blend(ray.wb, ray.wc);
-    int32_t filled = 0;
-    PolarColor previous{0, 0, 0};
-    bool previous_valid = true;
-    uint32_t hidden_p = 0;
-    int32_t hidden_k = 0;
-    int32_t kstep = 1;
-    for (int32_t k = 0; k < POLAR_SAMPLES; k += kstep) {
-        // Once no later sample can rise beyond the filled radius, all of them would be hidden and
-        // draw nothing.
-        if (filled >= ray.reach[k]) break;
-        // From index 63 on every other index is taken at twice the stride. (The stride doubles
-        // again at 127, after the last sample.)
-        if (k == 63) {
-            du *= 2;
-            dv *= 2;
-            kstep = 2;
-        }
-        const int32_t row = static_cast<int32_t>(u) >> 16, column = static_cast<int32_t>(v) >> 16;
-        const uint32_t p = polar_wrap(static_cast<uint32_t>(row * POLAR_ROW) + static_cast<uint32_t>(column));
-        int32_t rs;
-        if (k < POLAR_BILINEAR_NEAR) {
-            const int32_t fy = static_cast<int32_t>((v & 0xFFFFu) >> 8);
-            const int32_t fu = static_cast<int32_t>((u & 0xFFFFu) >> 8);
-            const int32_t h00 = polar_height_at(p, blend);
-            const int32_t h01 = polar_height_at(polar_wrap(p + 1), blend);
-            const int32_t h10 = polar_height_at(polar_wrap(p + POLAR_ROW), blend);
-            const int32_t h11 = polar_height_at(polar_wrap(p + POLAR_ROW + 1), blend);
-            const int32_t top = h00 * 256 + (h01 - h00) * fy;
-            const int32_t bottom = h10 * 256 + (h11 - h10) * fy;
-            const int32_t h = top + (((bottom - top) * fu) >> 8);
-            rs = (((((h * ray.hs) >> 8) + ray.hz) >> 8) * polar_distance_profile[k]) >> 16;
-        } else {
-            rs = (ray.level[polar_height_at(p, blend)] * polar_distance_profile[k]) >> 16;
-        }
-        u += du;
-        v += dv;
+    PolarRayState s{cells, 0, -1, {0, 0, 0}};
+    // Sample 0 projects to radius 0 (its profile entry is 0) and is always hidden, so the initial
+    // colour is never used: the first visible sample ramps from sample 0's shade.
+    for (int32_t k = 0; k < POLAR_BILINEAR_NEAR && k < ray.stop[s.filled]; ++k) {
+        const uint32_t uk = u + static_cast<uint32_t>(k) * du, vk = v + static_cast<uint32_t>(k) * dv;
+        const uint32_t p = polar_position(uk, vk);
+        const int32_t fy = static_cast<int32_t>((vk & 0xFFFFu) >> 8);
+        const int32_t fu = static_cast<int32_t>((uk & 0xFFFFu) >> 8);
+        const int32_t h00 = polar_height_at(p, blend);
+        const int32_t h01 = polar_height_at(polar_wrap(p + 1), blend);
+        const int32_t h10 = polar_height_at(polar_wrap(p + POLAR_ROW), blend);
+        const int32_t h11 = polar_height_at(polar_wrap(p + POLAR_ROW + 1), blend);
+        const int32_t top = h00 * 256 + (h01 - h00) * fy;
+        const int32_t bottom = h10 * 256 + (h11 - h10) * fy;
+        const int32_t h = top + (((bottom - top) * fu) >> 8);
+        int32_t rs = (((((h * ray.hs) >> 8) + ray.hz) >> 8) * polar_distance_profile[k]) >> 16;
         if (rs > 511) rs = 511;
         const int32_t radius = rs >> 1;
-        if (radius <= filled) {
-            hidden_p = p;
-            hidden_k = k;
-            previous_valid = false;
-            continue;
-        }
-        if (!previous_valid) previous = polar_shade_at(hidden_p, hidden_k, blend, ray.dl);
-        const PolarColor c = polar_shade_at(p, k, blend, ray.dl);
-        polar_fill_span(cells, filled, radius < POLAR_RADII ? radius : POLAR_RADII, radius - filled, previous,
-                        c);
-        filled = radius;
-        previous = c;
-        previous_valid = true;
+        if (radius <= s.filled) continue;
+        polar_draw_sample(s, ray, blend, p, k, radius, k - 1, uk, vk, du, dv);
     }
-    for (int32_t r = filled; r < POLAR_RADII; ++r) cells[r] = 0;
+    constexpr int32_t DOUBLED_FROM = 63;
+    polar_cast_far<1>(s, ray, blend, POLAR_BILINEAR_NEAR, DOUBLED_FROM + 1,
+                      u + static_cast<uint32_t>(POLAR_BILINEAR_NEAR) * du,
+                      v + static_cast<uint32_t>(POLAR_BILINEAR_NEAR) * dv, du, dv);
+    polar_cast_far<2>(s, ray, blend, DOUBLED_FROM + 2, POLAR_SAMPLES,
+                      u + static_cast<uint32_t>(DOUBLED_FROM + 2) * du,
+                      v + static_cast<uint32_t>(DOUBLED_FROM + 2) * dv, 2 * du, 2 * dv);
+    for (int32_t r = s.filled; r < POLAR_RADII; ++r) cells[r] = 0;
 }
 
 } // namespace
@@ -313,8 +361,15 @@ void polarvoxel_render(double t, PackedPixel *dst) {
         if ((rs >> 1) > farther) farther = rs >> 1;
         reach[k] = farther;
     }
-    const PolarRay ray = {f.weight_bump, f.weight_map, f.light_offset, f.height_scale,
-                          f.height_zero, level,        reach};
+    // reach falls with k, so the indices it allows shrink as the filled radius grows.
+    int32_t stop[256];
+    int32_t k_stop = POLAR_SAMPLES;
+    for (int32_t f = 0; f < 256; ++f) {
+        while (k_stop > 0 && reach[k_stop - 1] <= f) --k_stop;
+        stop[f] = k_stop;
+    }
+    const PolarRay ray = {f.weight_bump, f.weight_map, f.light_offset, f.height_scale, f.height_zero,
+                          level,         stop};
     const double stride = f.step_length * 0.25 * 65536.0;
     // Far from the show's times the 16.16 camera position wraps; the map wraps with it.
     const uint32_t u0 = static_cast<uint32_t>(round_to_int(f.camera_u * 65536.0));

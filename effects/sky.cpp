@@ -46,12 +46,23 @@ SkySlice sky_slices[SKY_SLICES];
 int16_t sky_heightmap[SKY_MAP_ROWS][SKY_MAP_COLUMNS];
 uint8_t sky_shade[SKY_MAP_ROWS][SKY_MAP_COLUMNS];
 uint8_t sky_cloud_texture[SKY_CLOUD_SIZE * SKY_CLOUD_SIZE];
-PackedPixel sky_colours[SKY_ELEVATIONS][SKY_CLOUD_LEVELS];
-PackedPixel sky_ground_colours[SKY_HAZE_LEVELS][SKY_GROUND_LEVELS * SKY_LIGHT_LEVELS];
+// The colour tables hold each colour twice, as the two pixels of a double-width column, so that a
+// column's pair is one 64-bit load and store.
+using SkyPair = uint64_t;
+SkyPair sky_colours[SKY_ELEVATIONS][SKY_CLOUD_LEVELS];
+SkyPair sky_ground_colours[SKY_HAZE_LEVELS][SKY_GROUND_LEVELS * SKY_LIGHT_LEVELS];
+// The ground pattern's level times 16 (its high four bits), turned so that map position (U, V) reads
+// entry [(V >> 15) mod 256][(U >> 15) mod 256]: the pattern's own row (V >> 15) + 64 and column
+// (U >> 15) + 832 are those plus 64 modulo 256.
+uint8_t sky_ground_levels[256 * 256];
+// hx * hx for the horizontal offset hx = (16 k - 184) / 180 of each sky segment's first column.
+double sky_segment_hx2[SKY_SEGMENTS + 1];
+// The highest cell of the height field, which bounds every height a slice interpolates.
+int32_t sky_highest_cell;
 double sky_sun[3];
 static_assert(sizeof sky_slices / sizeof sky_slices[0] == 82 && sizeof sky_heightmap == 544 * 864 * 2 &&
               sizeof sky_shade == 544 * 864 && sizeof sky_cloud_texture == 512 * 512 &&
-              sizeof sky_colours == 256 * 128 * 4 && sizeof sky_ground_colours == 32 * 16 * 16 * 4);
+              sizeof sky_colours == 256 * 128 * 8 && sizeof sky_ground_colours == 32 * 16 * 16 * 8);
 
 // Four 32-bit lanes, for the blit's sample positions.
 using SkyLanes = uint32_t __attribute__((vector_size(16)));
@@ -67,13 +78,23 @@ inline double sky_clamp01(double v) {
     return v < 0.0 ? 0.0 : v > 1.0 ? 1.0 : v;
 }
 
+inline SkyPair sky_pair(PackedPixel colour) {
+    return static_cast<SkyPair>(colour) | static_cast<SkyPair>(colour) << 32;
+}
+
+inline PackedPixel sky_single(SkyPair pair) {
+    return static_cast<PackedPixel>(pair);
+}
+
+// Frame columns 2 col and 2 col + 1 of one row; the pair starts on an 8-byte boundary.
+inline void sky_store_pair(PackedPixel *row, int32_t col, SkyPair pair) {
+    std::memcpy(row + 2 * col, &pair, sizeof pair);
+}
+
 // Rows first..last-1 of frame columns 2 col and 2 col + 1.
-inline void sky_fill_span(int32_t col, int32_t first, int32_t last, PackedPixel colour) {
-    PackedPixel *p = sky_frame + first * SKY_FRAME_STRIDE + 2 * col;
-    for (int32_t y = first; y < last; ++y, p += SKY_FRAME_STRIDE) {
-        p[0] = colour;
-        p[1] = colour;
-    }
+inline void sky_fill_span(int32_t col, int32_t first, int32_t last, SkyPair pair) {
+    PackedPixel *p = sky_frame + first * SKY_FRAME_STRIDE;
+    for (int32_t y = first; y < last; ++y, p += SKY_FRAME_STRIDE) sky_store_pair(p, col, pair);
 }
 
 // Integer camera values shared by every slice of a frame.
@@ -81,18 +102,40 @@ struct SkyGroundView {
     int32_t cyi, spi, cpi, horizon;
 };
 
-// One depth slice across the 184 columns, from map position (u, w) stepping by (du, dw) in 16.16
-// map cells. Interpolate is a template argument so the far slices' loop carries no test for it.
-template <bool Interpolate>
-void sky_draw_slice(const SkyGroundView &g, uint32_t u, uint32_t w, uint32_t du, uint32_t dw, int32_t zc,
-                    int32_t zs, const PackedPixel *colours) {
+inline int64_t sky_floor_div(int64_t a, int64_t b) { // b > 0
+    return a / b - (a % b < 0 ? 1 : 0);
+}
+
+// Narrows [first, last) to the columns col whose x0 + col dx lies in 0 .. limit - 1.
+void sky_narrow_columns(int64_t x0, int64_t dx, int64_t limit, int32_t &first, int32_t &last) {
+    int64_t lo = 0, hi = SKY_COLUMNS;
+    if (dx > 0) {
+        lo = -sky_floor_div(x0, dx);         // ceil(-x0 / dx): from here x >= 0
+        hi = -sky_floor_div(x0 - limit, dx); // ceil((limit - x0) / dx): from here x >= limit
+    } else if (dx < 0) {
+        hi = sky_floor_div(x0, -dx) + 1;         // up to here x >= 0
+        lo = sky_floor_div(x0 - limit, -dx) + 1; // from here x < limit
+    } else if (x0 < 0 || x0 >= limit) {
+        hi = 0;
+    }
+    if (lo > first) first = static_cast<int32_t>(lo < SKY_COLUMNS ? lo : SKY_COLUMNS);
+    if (hi < last) last = static_cast<int32_t>(hi > 0 ? hi : 0);
+}
+
+// Columns first..last-1 of one depth slice, from map position (u, w) at column first stepping by
+// (du, dw) in 16.16 map cells. A column is drawn only over cells 0..862 and rows 0..542, one short of
+// the map's edge so that the interpolation's right and lower neighbours exist; Checked tests that per
+// column, else the caller has found the columns over the map. Interpolate and Checked are template
+// arguments so that the loops carry no tests for them.
+template <bool Interpolate, bool Checked>
+void sky_draw_slice(const SkyGroundView &g, int32_t first, int32_t last, uint32_t u, uint32_t w, uint32_t du,
+                    uint32_t dw, int32_t zc, int32_t zs, const SkyPair *colours) {
     const int16_t *heights = &sky_heightmap[0][0];
-    for (int32_t col = 0; col < SKY_COLUMNS; ++col, u += du, w += dw) {
+    for (int32_t col = first; col < last; ++col, u += du, w += dw) {
         const int32_t us = static_cast<int32_t>(u), ws = static_cast<int32_t>(w);
         const int32_t ci = us >> 16, ri = ws >> 16;
-        // One cell short of the map's edge, so the interpolation's right and lower neighbours
-        // exist.
-        if (static_cast<uint32_t>(ci) > SKY_MAP_COLUMNS - 2u || static_cast<uint32_t>(ri) > SKY_MAP_ROWS - 2u)
+        if (Checked && (static_cast<uint32_t>(ci) > SKY_MAP_COLUMNS - 2u ||
+                        static_cast<uint32_t>(ri) > SKY_MAP_ROWS - 2u))
             continue;
         const int32_t cell = ri * SKY_MAP_COLUMNS + ci;
         int32_t h = heights[cell];
@@ -111,12 +154,25 @@ void sky_draw_slice(const SkyGroundView &g, uint32_t u, uint32_t w, uint32_t du,
         const int32_t old_top = sky_tops[col];
         if (y >= old_top) continue;
         if (y < g.horizon) y = g.horizon;
-        const int32_t ground =
-            sky_ground_texture[((((ws >> 15) + 64) & 255) << 8) | (((us >> 15) + 832) & 255)];
-        const PackedPixel colour = colours[(ground >> 4) * SKY_LIGHT_LEVELS + (&sky_shade[0][0])[cell]];
+        const int32_t ground = sky_ground_levels[((ws >> 7) & 0xFF00) | ((us >> 15) & 0xFF)];
+        const SkyPair colour = colours[ground + (&sky_shade[0][0])[cell]];
         sky_fill_span(col, y, old_top, colour);
         sky_tops[col] = y;
     }
+}
+
+// Whether every column of a slice with these ZC and ZS projects below the frame, so that the slice
+// draws nothing: a column with depth D >= 3 lands on row 136 - trunc(180 N / D), at or below row 272
+// exactly when 180 N + 136 D <= 0. With a = rel CPI / 2^14 and b = rel SPI / 2^14,
+// f(rel) = 180 floor(a) + 136 floor(b) + 136 ZC - 180 ZS lies within 316 below the line
+// 180 a + 136 b + 136 ZC - 180 ZS, which does not fall as rel grows when 180 CPI + 136 SPI >= 0.
+// So f at the highest cell's rel, plus 316, bounds f of every lower height.
+bool sky_slice_below_frame(const SkyGroundView &g, int32_t zc, int32_t zs) {
+    if (180 * g.cpi + 136 * g.spi < 0) return false;
+    const int32_t rel = sky_highest_cell - g.cyi;
+    const int32_t n = ((rel * g.cpi) >> 14) - zs;
+    const int32_t d = ((rel * g.spi) >> 14) + zc;
+    return 180 * n + 136 * d + 316 <= 0;
 }
 
 void sky_draw_landscape(const SkyView &v, double cyaw, double syaw, double cp, double sp) {
@@ -136,31 +192,51 @@ void sky_draw_landscape(const SkyView &v, double cyaw, double syaw, double cp, d
         const uint32_t dw = static_cast<uint32_t>(round_to_int(262144.0 * (-a * syaw) / (90.0 * cp)));
         const int32_t zc = round_to_int(256.0 * a * cp);
         const int32_t zs = round_to_int(256.0 * a * sp);
-        const PackedPixel *colours = sky_ground_colours[sky_slices[j].haze];
-        if (a < SKY_INTERPOLATE_NEARER_THAN)
-            sky_draw_slice<true>(g, u, w, du, dw, zc, zs, colours);
+        const SkyPair *colours = sky_ground_colours[sky_slices[j].haze];
+        if (sky_slice_below_frame(g, zc, zs)) continue;
+        // The positions step linearly across the slice, so while they stay clear of the 32-bit
+        // wrap the columns over the map are one run, found up front.
+        const int64_t u0 = static_cast<int32_t>(u), w0 = static_cast<int32_t>(w);
+        const int64_t du0 = static_cast<int32_t>(du), dw0 = static_cast<int32_t>(dw);
+        const int64_t u_end = u0 + (SKY_COLUMNS - 1) * du0, w_end = w0 + (SKY_COLUMNS - 1) * dw0;
+        const bool near = a < SKY_INTERPOLATE_NEARER_THAN;
+        if (u_end < INT32_MIN || u_end > INT32_MAX || w_end < INT32_MIN || w_end > INT32_MAX) {
+            if (near)
+                sky_draw_slice<true, true>(g, 0, SKY_COLUMNS, u, w, du, dw, zc, zs, colours);
+            else
+                sky_draw_slice<false, true>(g, 0, SKY_COLUMNS, u, w, du, dw, zc, zs, colours);
+            continue;
+        }
+        int32_t first = 0, last = SKY_COLUMNS;
+        sky_narrow_columns(u0, du0, int64_t{SKY_MAP_COLUMNS - 1} << 16, first, last);
+        sky_narrow_columns(w0, dw0, int64_t{SKY_MAP_ROWS - 1} << 16, first, last);
+        const uint32_t uf = u + static_cast<uint32_t>(first) * du, wf = w + static_cast<uint32_t>(first) * dw;
+        if (near)
+            sky_draw_slice<true, false>(g, first, last, uf, wf, du, dw, zc, zs, colours);
         else
-            sky_draw_slice<false>(g, u, w, du, dw, zc, zs, colours);
+            sky_draw_slice<false, false>(g, first, last, uf, wf, du, dw, zc, zs, colours);
     }
     // Ground that no slice reached (beyond the farthest slice or off the map) is full haze.
     for (int32_t col = 0; col < SKY_COLUMNS; ++col)
-        sky_fill_span(col, v.horizon, sky_tops[col], SKY_FOG_COLOUR);
+        sky_fill_span(col, v.horizon, sky_tops[col], sky_pair(SKY_FOG_COLOUR));
 }
 
-// Eight double-width columns of a sky row from their cloud texel offsets and elevation start (8.8),
-// stepping by step per column.
-template <bool Clamp>
-inline void sky_draw_cloud_segment(PackedPixel *row, const uint32_t *texel_offsets, int32_t elevation,
-                                   int32_t step) {
-    const PackedPixel *colours = &sky_colours[0][0];
-    for (int32_t c = 0; c < SKY_SEGMENT; ++c, elevation += step) {
-        const uint32_t texel = sky_cloud_texture[texel_offsets[c]];
-        int32_t level = elevation;
-        if constexpr (Clamp) level = level < 0 ? 0 : level > 65535 ? 65535 : level;
-        // Elevation row (level >> 8) times 128 is (level >> 1) masked to bits 7..14.
-        const PackedPixel colour = colours[((static_cast<uint32_t>(level) >> 1) & 0x7F80u) | (texel >> 1)];
-        row[2 * c] = colour;
-        row[2 * c + 1] = colour;
+// The colour-table rows of eight double-width columns from their elevation start (8.8), stepping by
+// step per column: elevation row (level >> 8) times 128 is (level >> 1) masked to bits 7..14.
+// Clamp holds the running elevation to 0..65535; without it the caller has checked the segment's
+// ends, between which every column's elevation lies.
+template <bool Clamp> inline void sky_cloud_colour_rows(uint32_t *rows, int32_t elevation, int32_t step) {
+    if constexpr (Clamp) {
+        for (int32_t c = 0; c < SKY_SEGMENT; ++c, elevation += step) {
+            const int32_t level = elevation < 0 ? 0 : elevation > 65535 ? 65535 : elevation;
+            rows[c] = (static_cast<uint32_t>(level) >> 1) & 0x7F80u;
+        }
+    } else {
+        const uint32_t s = static_cast<uint32_t>(step);
+        const SkyLanes first = static_cast<uint32_t>(elevation) + SkyLanes{0, s, 2 * s, 3 * s};
+        const SkyLanes high = (first >> 1) & 0x7F80u, low = ((first + 4 * s) >> 1) & 0x7F80u;
+        std::memcpy(rows, &high, sizeof high);
+        std::memcpy(rows + 4, &low, sizeof low);
     }
 }
 
@@ -192,27 +268,31 @@ void sky_draw_clouds(const SkyView &v, double cyaw, double syaw, double cp, doub
         const uint32_t sdv = static_cast<uint32_t>(round_to_int(196608.0 * (-dist * syaw) / 90.0));
 
         double e[SKY_SEGMENTS + 1];
+        const double up_fw = up * up + fw * fw;
         for (int32_t k = 0; k <= SKY_SEGMENTS; ++k) {
-            const double hx = (16 * k - 184) / SKY_FOCAL;
-            const double ek = 65280.0 * up / std::sqrt(up * up + fw * fw + hx * hx);
+            const double ek = 65280.0 * up / std::sqrt(up_fw + sky_segment_hx2[k]);
             e[k] = ek > 0.0 ? ek : 0.0;
         }
 
         alignas(16) uint32_t texel_offsets[SKY_COLUMNS];
         sky_cloud_offsets(texel_offsets, su, sv, sdu, sdv);
-        PackedPixel *row = sky_frame + i * SKY_FRAME_STRIDE;
-        for (int32_t k = 0; k < SKY_SEGMENTS; ++k, row += 2 * SKY_SEGMENT) {
-            const uint32_t *offsets = texel_offsets + k * SKY_SEGMENT;
+        alignas(16) uint32_t colour_rows[SKY_COLUMNS];
+        for (int32_t k = 0; k < SKY_SEGMENTS; ++k) {
             const int32_t start = round_to_int(e[k]);
             const int32_t step = round_to_int((e[k + 1] - e[k]) / SKY_SEGMENT);
             // The rounded start and step can overshoot the segment's ends by a few 1/256
             // levels; should that ever leave 0..255.996 the running elevation is clamped there.
             const int32_t last = start + (SKY_SEGMENT - 1) * step;
             if (start >= 0 && start <= 65535 && last >= 0 && last <= 65535)
-                sky_draw_cloud_segment<false>(row, offsets, start, step);
+                sky_cloud_colour_rows<false>(colour_rows + k * SKY_SEGMENT, start, step);
             else
-                sky_draw_cloud_segment<true>(row, offsets, start, step);
+                sky_cloud_colour_rows<true>(colour_rows + k * SKY_SEGMENT, start, step);
         }
+        PackedPixel *row = sky_frame + i * SKY_FRAME_STRIDE;
+        const SkyPair *colours = &sky_colours[0][0];
+#pragma GCC unroll 4
+        for (int32_t c = 0; c < SKY_COLUMNS; ++c)
+            sky_store_pair(row, c, colours[colour_rows[c] | (sky_cloud_texture[texel_offsets[c]] >> 1)]);
     }
 }
 
@@ -261,6 +341,10 @@ void sky_build_heightmap() {
             sky_heightmap[k][l] = static_cast<int16_t>(round_to_int(256 * h));
         }
     }
+    sky_highest_cell = INT16_MIN;
+    for (int32_t k = 0; k < SKY_MAP_ROWS; ++k)
+        for (int32_t l = 0; l < SKY_MAP_COLUMNS; ++l)
+            if (sky_heightmap[k][l] > sky_highest_cell) sky_highest_cell = sky_heightmap[k][l];
 }
 
 // The light of a cell from the height differences across it, dx = left - right over wx cells and
@@ -336,7 +420,15 @@ void sky_precalc() {
     sky_sun[1] = sy / length;
     sky_sun[2] = sz / length;
 
+    for (int32_t k = 0; k <= SKY_SEGMENTS; ++k) {
+        const double hx = (16 * k - 184) / SKY_FOCAL;
+        sky_segment_hx2[k] = hx * hx;
+    }
     sky_build_heightmap();
+    for (int32_t r = 0; r < 256; ++r)
+        for (int32_t c = 0; c < 256; ++c)
+            sky_ground_levels[r * 256 + c] = static_cast<uint8_t>(
+                (sky_ground_texture[((r + 64) & 255) * 256 + ((c + 64) & 255)] >> 4) * SKY_LIGHT_LEVELS);
 
     sky_build_shade();
 
@@ -356,7 +448,7 @@ void sky_precalc() {
         for (int32_t n = 0; n < SKY_CLOUD_LEVELS; ++n) {
             double c[3];
             sky_colour(l / 255.0, 2 * n + 1, c);
-            sky_colours[l][n] = pack_rgb(c[0], c[1], c[2]);
+            sky_colours[l][n] = sky_pair(pack_rgb(c[0], c[1], c[2]));
         }
 
     for (int32_t f = 0; f < SKY_HAZE_LEVELS; ++f)
@@ -366,8 +458,8 @@ void sky_precalc() {
                 const double r1 = (60 + 70 * q) * light, g1 = (90 + 80 * q) * light,
                              b1 = (25 + 20 * q) * light;
                 const double h = f / 31.0;
-                sky_ground_colours[f][m * SKY_LIGHT_LEVELS + v] = pack_rgb(
-                    r1 + (SKY_FOG[0] - r1) * h, g1 + (SKY_FOG[1] - g1) * h, b1 + (SKY_FOG[2] - b1) * h);
+                sky_ground_colours[f][m * SKY_LIGHT_LEVELS + v] = sky_pair(pack_rgb(
+                    r1 + (SKY_FOG[0] - r1) * h, g1 + (SKY_FOG[1] - g1) * h, b1 + (SKY_FOG[2] - b1) * h));
             }
 }
 
@@ -413,6 +505,7 @@ void sky_blit_rotated(PackedPixel *dst) {
         // Four columns at a time: the samples of columns x .. x + 3.
         SkyLanes a = static_cast<uint32_t>(v.row_a[r]) + lane_steps_a;
         SkyLanes b = static_cast<uint32_t>(v.row_b[r]) + lane_steps_b;
+#pragma GCC unroll 4
         for (int32_t x = 0; x < SCREEN_WIDTH; x += 4, a += 4 * step_a, b += 4 * step_b) {
             // a stays positive (columns 6..361), so its shift may as well be unsigned; the
             // rows (3..267) are small enough to scale by a shift.
@@ -446,10 +539,10 @@ uint8_t sky_cloud_texel(int32_t row, int32_t column) {
     return sky_cloud_texture[row * SKY_CLOUD_SIZE + column];
 }
 PackedPixel sky_colour_entry(int32_t elevation, int32_t cloud) {
-    return sky_colours[elevation][cloud];
+    return sky_single(sky_colours[elevation][cloud]);
 }
 PackedPixel sky_ground_colour(int32_t haze, int32_t ground, int32_t light) {
-    return sky_ground_colours[haze][ground * SKY_LIGHT_LEVELS + light];
+    return sky_single(sky_ground_colours[haze][ground * SKY_LIGHT_LEVELS + light]);
 }
 
 extern const Effect sky_effect = {EffectKind::SKY,
