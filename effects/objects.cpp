@@ -81,13 +81,156 @@ void objects_accumulate_normal(int32_t p, int32_t q, int32_t r) {
     }
 }
 
+// Compiler vectors (plain lanes on any target): two doubles side by side and their words.
+typedef double ObjectsPair __attribute__((vector_size(16)));
+typedef int32_t ObjectsWords __attribute__((vector_size(16)));
+
+// round_to_int of both lanes: the low words of x + 1.5 * 2^52, in words 0 and 2.
+inline ObjectsWords objects_round(ObjectsPair x) {
+    return reinterpret_cast<ObjectsWords>(x + 6755399441055744.0);
+}
+
+// The x of an edge at row centre yc is origin + run * (yc - start) / rise. Lane 0 holds the long
+// edge from top to bottom, lane 1 the short edge beside the rows at hand. A horizontal short edge
+// is the constant middle.sx, written as run 0 and rise 1: origin + 0 is origin for finite values.
+struct ObjectsEdges {
+    ObjectsPair origin, run, start, rise;
+};
+
+// The steps and the plane of depth and map coordinates over one triangle, with A as reference.
+struct ObjectsPlane {
+    double a_sx, a_sy, a_depth, depth_gx, depth_gy;
+    ObjectsPair uv_base, uv_gx, uv_gy; // uv_base = (A.u + 1.5, A.v + 1.5)
+    int32_t depth_step, u_step, v_step;
+};
+
+// Fills rows from..to (inclusive, on screen) between the edges of e.
+void objects_fill_rows(PackedPixel *dst, const ObjectsPlane &plane, const ObjectsEdges &e, int32_t from,
+                       int32_t to) {
+    for (int32_t y = from; y <= to; ++y) {
+        const double yc = y + 0.5;
+        const ObjectsPair ends = e.origin + e.run * (yc - e.start) / e.rise;
+        double xl = ends[0], xr = ends[1];
+        if (xl > xr) std::swap(xl, xr);
+
+        int32_t x_first = ceil_to_int(xl - 0.5);
+        int32_t x_last = ceil_to_int(xr - 0.5) - 1;
+        if (x_first < 0) x_first = 0;
+        if (x_last > SCREEN_WIDTH - 1) x_last = SCREEN_WIDTH - 1;
+        if (x_first > x_last) continue;
+
+        const double dx = x_first + 0.5 - plane.a_sx;
+        const double dy = yc - plane.a_sy;
+        uint32_t z = static_cast<uint32_t>(
+            round_to_int((plane.a_depth + dx * plane.depth_gx + dy * plane.depth_gy) * 65536));
+        const ObjectsWords uv =
+            objects_round((plane.uv_base + dx * plane.uv_gx + dy * plane.uv_gy) * OBJECTS_MAP_SCALE);
+        uint32_t u = static_cast<uint32_t>(uv[0]), v = static_cast<uint32_t>(uv[2]);
+        const int32_t depth_step = plane.depth_step, u_step = plane.u_step, v_step = plane.v_step;
+
+        PackedPixel *row = dst + y * SCREEN_WIDTH;
+        int32_t *depth_row = objects_zbuffer + y * SCREEN_WIDTH;
+        auto span = [&](auto clamped) {
+            for (int32_t x = x_first; x <= x_last; ++x) {
+                int32_t depth = static_cast<int32_t>(z);
+                if (depth < depth_row[x]) {
+                    depth_row[x] = depth;
+                    int32_t column = static_cast<int32_t>(u) >> 16;
+                    int32_t map_row = static_cast<int32_t>(v) >> 16;
+                    if constexpr (decltype(clamped)::value) {
+                        column = column < 0 ? 0 : column > 127 ? 127 : column;
+                        map_row = map_row < 0 ? 0 : map_row > 127 ? 127 : map_row;
+                    }
+                    row[x] = objects_envmap[map_row * OBJECTS_MAP_SIZE + column];
+                }
+                z += static_cast<uint32_t>(depth_step);
+                u += static_cast<uint32_t>(u_step);
+                v += static_cast<uint32_t>(v_step);
+            }
+        };
+        // When the map coordinates start and end the span inside the map, without a wrap of their
+        // words in between, they stay inside all along (they change linearly) and need no clamp.
+        const int64_t last = x_last - x_first;
+        auto stays_inside = [last](uint32_t start, int32_t step) {
+            const int64_t first = static_cast<int32_t>(start), end = first + last * step;
+            constexpr int64_t MAP_END = int64_t{OBJECTS_MAP_SIZE} << 16;
+            return first >= 0 && first < MAP_END && end >= 0 && end < MAP_END;
+        };
+        if (stays_inside(u, u_step) && stays_inside(v, v_step))
+            span(std::false_type{});
+        else
+            span(std::true_type{});
+    }
+}
+
+// objects_draw_triangle with its doubled signed area l already known.
+void objects_fill_triangle(PackedPixel *dst, const ObjectsScreenVertex &a, const ObjectsScreenVertex &b,
+                           const ObjectsScreenVertex &c, double l) {
+    // Plane gradients of depth, u and v: d/dx = ((C.sy - A.sy) dB - (B.sy - A.sy) dC) / l and
+    // d/dy = (dC (B.sx - A.sx) - dB (C.sx - A.sx)) / l, u and v side by side.
+    const double cy_ay = c.sy - a.sy, by_ay = b.sy - a.sy, bx_ax = b.sx - a.sx, cx_ax = c.sx - a.sx;
+    const double depth_db = b.depth - a.depth, depth_dc = c.depth - a.depth;
+    const ObjectsPair uv_db = {b.u - a.u, b.v - a.v}, uv_dc = {c.u - a.u, c.v - a.v};
+    ObjectsPlane plane;
+    plane.a_sx = a.sx;
+    plane.a_sy = a.sy;
+    plane.a_depth = a.depth;
+    plane.depth_gx = (cy_ay * depth_db - by_ay * depth_dc) / l;
+    plane.depth_gy = (depth_dc * bx_ax - depth_db * cx_ax) / l;
+    plane.uv_base = ObjectsPair{a.u, a.v} + 1.5;
+    plane.uv_gx = (cy_ay * uv_db - by_ay * uv_dc) / l;
+    plane.uv_gy = (uv_dc * bx_ax - uv_db * cx_ax) / l;
+
+    const ObjectsScreenVertex *top = &a, *middle = &b, *bottom = &c;
+    if (top->sy > middle->sy) std::swap(top, middle);
+    if (top->sy > bottom->sy) std::swap(top, bottom);
+    if (middle->sy > bottom->sy) std::swap(middle, bottom);
+    if (bottom->sy - top->sy < 0.000000001) return;
+
+    int32_t y_first = ceil_to_int(top->sy - 0.5);
+    int32_t y_last = ceil_to_int(bottom->sy - 0.5) - 1;
+    if (y_first < 0) y_first = 0;
+    if (y_last > SCREEN_HEIGHT - 1) y_last = SCREEN_HEIGHT - 1;
+    if (y_first > y_last) return;
+
+    // The depth and the map coordinates step in 32-bit words that wrap like the machine's
+    // registers: a sliver with a vanishing area can have gradients far beyond 16.16 range.
+    plane.depth_step = round_to_int(plane.depth_gx * 65536);
+    const ObjectsWords uv_steps = objects_round(plane.uv_gx * OBJECTS_MAP_SCALE);
+    plane.u_step = uv_steps[0];
+    plane.v_step = uv_steps[2];
+
+    // Rows whose centre lies above the middle vertex end on the upper short edge, the rest on the
+    // lower one.
+    int32_t y_middle = y_first;
+    while (y_middle <= y_last && y_middle + 0.5 < middle->sy) ++y_middle;
+    const double long_run = bottom->sx - top->sx, long_rise = bottom->sy - top->sy;
+    if (y_middle > y_first) {
+        const bool flat = middle->sy <= top->sy;
+        const ObjectsEdges upper = {{top->sx, flat ? middle->sx : top->sx},
+                                    {long_run, flat ? 0.0 : middle->sx - top->sx},
+                                    {top->sy, top->sy},
+                                    {long_rise, flat ? 1.0 : middle->sy - top->sy}};
+        objects_fill_rows(dst, plane, upper, y_first, y_middle - 1);
+    }
+    if (y_middle <= y_last) {
+        const bool flat = bottom->sy <= middle->sy;
+        const ObjectsEdges lower = {{top->sx, middle->sx},
+                                    {long_run, flat ? 0.0 : bottom->sx - middle->sx},
+                                    {top->sy, middle->sy},
+                                    {long_rise, flat ? 1.0 : bottom->sy - middle->sy}};
+        objects_fill_rows(dst, plane, lower, y_middle, y_last);
+    }
+}
+
 // Draws the triangle unless it faces away from the viewer.
 void objects_draw_if_front(PackedPixel *dst, int32_t p, int32_t q, int32_t r) {
     const ObjectsScreenVertex &a = objects_screen[p];
     const ObjectsScreenVertex &b = objects_screen[q];
     const ObjectsScreenVertex &c = objects_screen[r];
-    if ((b.sx - a.sx) * (c.sy - a.sy) - (b.sy - a.sy) * (c.sx - a.sx) > 0)
-        objects_draw_triangle(dst, a, b, c);
+    // The same doubled signed area as the filler's: the products only swap their factors.
+    const double l = (b.sx - a.sx) * (c.sy - a.sy) - (b.sy - a.sy) * (c.sx - a.sx);
+    if (l > 0) objects_fill_triangle(dst, a, b, c, l);
 }
 
 } // namespace
@@ -230,97 +373,7 @@ void objects_render(double t, PackedPixel *dst) {
 
 void objects_draw_triangle(PackedPixel *dst, const ObjectsScreenVertex &a, const ObjectsScreenVertex &b,
                            const ObjectsScreenVertex &c) {
-    double l = (c.sy - a.sy) * (b.sx - a.sx) - (b.sy - a.sy) * (c.sx - a.sx);
-
-    // Plane gradients of depth, u and v, with a as the reference point.
-    auto gradient_x = [&](double db, double dc) { return ((c.sy - a.sy) * db - (b.sy - a.sy) * dc) / l; };
-    auto gradient_y = [&](double db, double dc) { return (dc * (b.sx - a.sx) - db * (c.sx - a.sx)) / l; };
-    double depth_db = b.depth - a.depth, depth_dc = c.depth - a.depth;
-    double u_db = b.u - a.u, u_dc = c.u - a.u;
-    double v_db = b.v - a.v, v_dc = c.v - a.v;
-    double depth_gx = gradient_x(depth_db, depth_dc), depth_gy = gradient_y(depth_db, depth_dc);
-    double u_gx = gradient_x(u_db, u_dc), u_gy = gradient_y(u_db, u_dc);
-    double v_gx = gradient_x(v_db, v_dc), v_gy = gradient_y(v_db, v_dc);
-
-    const ObjectsScreenVertex *top = &a, *middle = &b, *bottom = &c;
-    if (top->sy > middle->sy) std::swap(top, middle);
-    if (top->sy > bottom->sy) std::swap(top, bottom);
-    if (middle->sy > bottom->sy) std::swap(middle, bottom);
-    if (bottom->sy - top->sy < 0.000000001) return;
-
-    int32_t y_first = ceil_to_int(top->sy - 0.5);
-    int32_t y_last = ceil_to_int(bottom->sy - 0.5) - 1;
-    if (y_first < 0) y_first = 0;
-    if (y_last > SCREEN_HEIGHT - 1) y_last = SCREEN_HEIGHT - 1;
-
-    // The depth and the map coordinates step in 32-bit words that wrap like the machine's
-    // registers: a sliver with a vanishing area can have gradients far beyond 16.16 range.
-    const int32_t depth_step = round_to_int(depth_gx * 65536);
-    const int32_t u_step = round_to_int(u_gx * OBJECTS_MAP_SCALE);
-    const int32_t v_step = round_to_int(v_gx * OBJECTS_MAP_SCALE);
-
-    for (int32_t y = y_first; y <= y_last; ++y) {
-        double yc = y + 0.5;
-        double xl = top->sx + (bottom->sx - top->sx) * (yc - top->sy) / (bottom->sy - top->sy);
-        double xr;
-        if (yc >= middle->sy) {
-            xr = bottom->sy <= middle->sy
-                     ? middle->sx
-                     : middle->sx + (yc - middle->sy) * (bottom->sx - middle->sx) / (bottom->sy - middle->sy);
-        } else {
-            xr = middle->sy <= top->sy
-                     ? middle->sx
-                     : top->sx + (middle->sx - top->sx) * (yc - top->sy) / (middle->sy - top->sy);
-        }
-        if (xl > xr) std::swap(xl, xr);
-
-        int32_t x_first = ceil_to_int(xl - 0.5);
-        int32_t x_last = ceil_to_int(xr - 0.5) - 1;
-        if (x_first < 0) x_first = 0;
-        if (x_last > SCREEN_WIDTH - 1) x_last = SCREEN_WIDTH - 1;
-        if (x_first > x_last) continue;
-
-        double dx = x_first + 0.5 - a.sx;
-        double dy = yc - a.sy;
-        uint32_t z = static_cast<uint32_t>(round_to_int((a.depth + dx * depth_gx + dy * depth_gy) * 65536));
-        uint32_t u =
-            static_cast<uint32_t>(round_to_int((a.u + 1.5 + dx * u_gx + dy * u_gy) * OBJECTS_MAP_SCALE));
-        uint32_t v =
-            static_cast<uint32_t>(round_to_int((a.v + 1.5 + dx * v_gx + dy * v_gy) * OBJECTS_MAP_SCALE));
-
-        PackedPixel *row = dst + y * SCREEN_WIDTH;
-        int32_t *depth_row = objects_zbuffer + y * SCREEN_WIDTH;
-        auto span = [&](auto clamped) {
-            for (int32_t x = x_first; x <= x_last; ++x) {
-                int32_t depth = static_cast<int32_t>(z);
-                if (depth < depth_row[x]) {
-                    depth_row[x] = depth;
-                    int32_t column = static_cast<int32_t>(u) >> 16;
-                    int32_t map_row = static_cast<int32_t>(v) >> 16;
-                    if constexpr (decltype(clamped)::value) {
-                        column = column < 0 ? 0 : column > 127 ? 127 : column;
-                        map_row = map_row < 0 ? 0 : map_row > 127 ? 127 : map_row;
-                    }
-                    row[x] = objects_envmap[map_row * OBJECTS_MAP_SIZE + column];
-                }
-                z += static_cast<uint32_t>(depth_step);
-                u += static_cast<uint32_t>(u_step);
-                v += static_cast<uint32_t>(v_step);
-            }
-        };
-        // When the map coordinates start and end the span inside the map, without a wrap of their
-        // words in between, they stay inside all along (they change linearly) and need no clamp.
-        const int64_t last = x_last - x_first;
-        auto stays_inside = [last](uint32_t start, int32_t step) {
-            const int64_t first = static_cast<int32_t>(start), end = first + last * step;
-            constexpr int64_t MAP_END = int64_t{OBJECTS_MAP_SIZE} << 16;
-            return first >= 0 && first < MAP_END && end >= 0 && end < MAP_END;
-        };
-        if (stays_inside(u, u_step) && stays_inside(v, v_step))
-            span(std::false_type{});
-        else
-            span(std::true_type{});
-    }
+    objects_fill_triangle(dst, a, b, c, (c.sy - a.sy) * (b.sx - a.sx) - (b.sy - a.sy) * (c.sx - a.sx));
 }
 
 extern const Effect objects_effect = {
