@@ -133,70 +133,40 @@ struct ObjectsEdges {
     ObjectsPair origin, run, start, rise;
 };
 
-// The steps and the plane of depth and map coordinates over one triangle, with A as reference.
-struct ObjectsPlane {
-    double a_sx, a_sy, a_depth, depth_gx, depth_gy;
-    ObjectsPair uv_base, uv_gx, uv_gy; // uv_base = (A.u + 1.5, A.v + 1.5)
-    int32_t depth_step, u_step, v_step;
-};
-
-// Fills rows from..to (inclusive, on screen) between the edges of e.
-void objects_fill_rows(PackedPixel *dst, const ObjectsPlane &plane, const ObjectsEdges &e, int32_t from,
-                       int32_t to) {
-    for (int32_t y = from; y <= to; ++y) {
-        const double yc = y + 0.5;
-        const ObjectsPair ends = e.origin + e.run * (yc - e.start) / e.rise;
-        double xl = ends[0], xr = ends[1];
-        if (xl > xr) std::swap(xl, xr);
-
-        int32_t x_first = ceil_to_int(xl - 0.5);
-        int32_t x_last = ceil_to_int(xr - 0.5) - 1;
-        if (x_first < 0) x_first = 0;
-        if (x_last > SCREEN_WIDTH - 1) x_last = SCREEN_WIDTH - 1;
-        if (x_first > x_last) continue;
-
-        const double dx = x_first + 0.5 - plane.a_sx;
-        const double dy = yc - plane.a_sy;
-        uint32_t z = static_cast<uint32_t>(
-            round_to_int((plane.a_depth + dx * plane.depth_gx + dy * plane.depth_gy) * 65536));
-        const ObjectsWords uv =
-            objects_round((plane.uv_base + dx * plane.uv_gx + dy * plane.uv_gy) * OBJECTS_MAP_SCALE);
-        uint32_t u = static_cast<uint32_t>(uv[0]), v = static_cast<uint32_t>(uv[2]);
-        const int32_t depth_step = plane.depth_step, u_step = plane.u_step, v_step = plane.v_step;
-
-        PackedPixel *row = dst + y * SCREEN_WIDTH;
-        int32_t *depth_row = objects_zbuffer + y * SCREEN_WIDTH;
-        auto span = [&](auto clamped) {
-            for (int32_t x = x_first; x <= x_last; ++x) {
-                int32_t depth = static_cast<int32_t>(z);
-                if (depth < depth_row[x]) {
-                    depth_row[x] = depth;
-                    int32_t column = static_cast<int32_t>(u) >> 16;
-                    int32_t map_row = static_cast<int32_t>(v) >> 16;
-                    if constexpr (decltype(clamped)::value) {
-                        column = column < 0 ? 0 : column > 127 ? 127 : column;
-                        map_row = map_row < 0 ? 0 : map_row > 127 ? 127 : map_row;
-                    }
-                    row[x] = objects_envmap[map_row * OBJECTS_MAP_SIZE + column];
+// Fills one row's span of pixels x_first..x_last (on screen, not empty) from map coordinates u, v
+// and depth z at its first pixel, each stepping by its step per pixel with 32-bit wrap-around.
+void objects_fill_span(PackedPixel *row, int32_t *depth_row, int32_t x_first, int32_t x_last, uint32_t z,
+                       uint32_t u, uint32_t v, uint32_t depth_step, uint32_t u_step, uint32_t v_step) {
+    auto span = [&](auto clamped) {
+        for (int32_t x = x_first; x <= x_last; ++x) {
+            int32_t depth = static_cast<int32_t>(z);
+            if (depth < depth_row[x]) {
+                depth_row[x] = depth;
+                int32_t column = static_cast<int32_t>(u) >> 16;
+                int32_t map_row = static_cast<int32_t>(v) >> 16;
+                if constexpr (decltype(clamped)::value) {
+                    column = column < 0 ? 0 : column > 127 ? 127 : column;
+                    map_row = map_row < 0 ? 0 : map_row > 127 ? 127 : map_row;
                 }
-                z += static_cast<uint32_t>(depth_step);
-                u += static_cast<uint32_t>(u_step);
-                v += static_cast<uint32_t>(v_step);
+                row[x] = objects_envmap[map_row * OBJECTS_MAP_SIZE + column];
             }
-        };
-        // When the map coordinates start and end the span inside the map, without a wrap of their
-        // words in between, they stay inside all along (they change linearly) and need no clamp.
-        const int64_t last = x_last - x_first;
-        auto stays_inside = [last](uint32_t start, int32_t step) {
-            const int64_t first = static_cast<int32_t>(start), end = first + last * step;
-            constexpr int64_t MAP_END = int64_t{OBJECTS_MAP_SIZE} << 16;
-            return first >= 0 && first < MAP_END && end >= 0 && end < MAP_END;
-        };
-        if (stays_inside(u, u_step) && stays_inside(v, v_step))
-            span(std::false_type{});
-        else
-            span(std::true_type{});
-    }
+            z += depth_step;
+            u += u_step;
+            v += v_step;
+        }
+    };
+    // When the map coordinates start and end the span inside the map, without a wrap of their
+    // words in between, they stay inside all along (they change linearly) and need no clamp.
+    const int64_t last = x_last - x_first;
+    auto stays_inside = [last](uint32_t start, uint32_t step) {
+        const int64_t first = static_cast<int32_t>(start), end = first + last * static_cast<int32_t>(step);
+        constexpr int64_t MAP_END = int64_t{OBJECTS_MAP_SIZE} << 16;
+        return first >= 0 && first < MAP_END && end >= 0 && end < MAP_END;
+    };
+    if (stays_inside(u, u_step) && stays_inside(v, v_step))
+        span(std::false_type{});
+    else
+        span(std::true_type{});
 }
 
 // objects_draw_triangle with its doubled signed area l already known.
@@ -207,15 +177,10 @@ void objects_fill_triangle(PackedPixel *dst, const ObjectsScreenVertex &a, const
     const double cy_ay = c.sy - a.sy, by_ay = b.sy - a.sy, bx_ax = b.sx - a.sx, cx_ax = c.sx - a.sx;
     const double depth_db = b.depth - a.depth, depth_dc = c.depth - a.depth;
     const ObjectsPair uv_db = {b.u - a.u, b.v - a.v}, uv_dc = {c.u - a.u, c.v - a.v};
-    ObjectsPlane plane;
-    plane.a_sx = a.sx;
-    plane.a_sy = a.sy;
-    plane.a_depth = a.depth;
-    plane.depth_gx = (cy_ay * depth_db - by_ay * depth_dc) / l;
-    plane.depth_gy = (depth_dc * bx_ax - depth_db * cx_ax) / l;
-    plane.uv_base = ObjectsPair{a.u, a.v} + 1.5;
-    plane.uv_gx = (cy_ay * uv_db - by_ay * uv_dc) / l;
-    plane.uv_gy = (uv_dc * bx_ax - uv_db * cx_ax) / l;
+    const double depth_gx = (cy_ay * depth_db - by_ay * depth_dc) / l;
+    const double depth_gy = (depth_dc * bx_ax - depth_db * cx_ax) / l;
+    const ObjectsPair uv_gx = (cy_ay * uv_db - by_ay * uv_dc) / l;
+    const ObjectsPair uv_gy = (uv_dc * bx_ax - uv_db * cx_ax) / l;
 
     const ObjectsScreenVertex *top = &a, *middle = &b, *bottom = &c;
     if (top->sy > middle->sy) std::swap(top, middle);
@@ -231,31 +196,56 @@ void objects_fill_triangle(PackedPixel *dst, const ObjectsScreenVertex &a, const
 
     // The depth and the map coordinates step in 32-bit words that wrap like the machine's
     // registers: a sliver with a vanishing area can have gradients far beyond 16.16 range.
-    plane.depth_step = round_to_int(plane.depth_gx * 65536);
-    const ObjectsWords uv_steps = objects_round(plane.uv_gx * OBJECTS_MAP_SCALE);
-    plane.u_step = uv_steps[0];
-    plane.v_step = uv_steps[2];
+    const uint32_t depth_step = static_cast<uint32_t>(round_to_int(depth_gx * 65536));
+    const ObjectsWords uv_steps = objects_round(uv_gx * OBJECTS_MAP_SCALE);
+    const uint32_t u_step = static_cast<uint32_t>(uv_steps[0]), v_step = static_cast<uint32_t>(uv_steps[2]);
+    const ObjectsPair uv_base = ObjectsPair{a.u, a.v} + 1.5;
 
-    // Rows whose centre lies above the middle vertex end on the upper short edge, the rest on the
-    // lower one.
-    int32_t y_middle = y_first;
-    while (y_middle <= y_last && y_middle + 0.5 < middle->sy) ++y_middle;
+    // Rows whose centre lies at or below the middle vertex end on the lower short edge, those
+    // above on the upper one. The first lower row is guessed, then settled by the test itself.
+    const double middle_sy = middle->sy;
+    int32_t y_middle = ceil_to_int(middle_sy - 0.5);
+    if (y_middle < y_first) y_middle = y_first;
+    if (y_middle > y_last + 1) y_middle = y_last + 1;
+    while (y_middle > y_first && y_middle - 0.5 >= middle_sy) --y_middle;
+    while (y_middle <= y_last && !(y_middle + 0.5 >= middle_sy)) ++y_middle;
+
     const double long_run = bottom->sx - top->sx, long_rise = bottom->sy - top->sy;
-    if (y_middle > y_first) {
-        const bool flat = middle->sy <= top->sy;
-        const ObjectsEdges upper = {{top->sx, flat ? middle->sx : top->sx},
-                                    {long_run, flat ? 0.0 : middle->sx - top->sx},
-                                    {top->sy, top->sy},
-                                    {long_rise, flat ? 1.0 : middle->sy - top->sy}};
-        objects_fill_rows(dst, plane, upper, y_first, y_middle - 1);
-    }
-    if (y_middle <= y_last) {
-        const bool flat = bottom->sy <= middle->sy;
-        const ObjectsEdges lower = {{top->sx, middle->sx},
-                                    {long_run, flat ? 0.0 : bottom->sx - middle->sx},
-                                    {top->sy, middle->sy},
-                                    {long_rise, flat ? 1.0 : bottom->sy - middle->sy}};
-        objects_fill_rows(dst, plane, lower, y_middle, y_last);
+    const bool upper_flat = middle_sy <= top->sy, lower_flat = bottom->sy <= middle_sy;
+    const ObjectsEdges lower = {{top->sx, middle->sx},
+                                {long_run, lower_flat ? 0.0 : bottom->sx - middle->sx},
+                                {top->sy, middle_sy},
+                                {long_rise, lower_flat ? 1.0 : bottom->sy - middle_sy}};
+    ObjectsEdges e = lower;
+    if (y_first < y_middle)
+        e = ObjectsEdges{{top->sx, upper_flat ? middle->sx : top->sx},
+                         {long_run, upper_flat ? 0.0 : middle->sx - top->sx},
+                         {top->sy, top->sy},
+                         {long_rise, upper_flat ? 1.0 : middle_sy - top->sy}};
+
+    PackedPixel *row = dst + y_first * SCREEN_WIDTH;
+    int32_t *depth_row = objects_zbuffer + y_first * SCREEN_WIDTH;
+    double yc = y_first + 0.5; // exact steps of 1 on small integers plus a half
+    for (int32_t y = y_first; y <= y_last; ++y, yc += 1.0, row += SCREEN_WIDTH, depth_row += SCREEN_WIDTH) {
+        if (y == y_middle) e = lower;
+        const ObjectsPair ends = e.origin + e.run * (yc - e.start) / e.rise;
+        // Left and right: the ends swapped when the first lies right of the second.
+        const double xl = ends[1] < ends[0] ? ends[1] : ends[0];
+        const double xr = ends[0] > ends[1] ? ends[0] : ends[1];
+
+        int32_t x_first = ceil_to_int(xl - 0.5);
+        int32_t x_last = ceil_to_int(xr - 0.5) - 1;
+        if (x_first < 0) x_first = 0;
+        if (x_last > SCREEN_WIDTH - 1) x_last = SCREEN_WIDTH - 1;
+        if (x_first > x_last) continue;
+
+        const double dx = x_first + 0.5 - a.sx;
+        const double dy = yc - a.sy;
+        const uint32_t z =
+            static_cast<uint32_t>(round_to_int((a.depth + dx * depth_gx + dy * depth_gy) * 65536));
+        const ObjectsWords uv = objects_round((uv_base + dx * uv_gx + dy * uv_gy) * OBJECTS_MAP_SCALE);
+        objects_fill_span(row, depth_row, x_first, x_last, z, static_cast<uint32_t>(uv[0]),
+                          static_cast<uint32_t>(uv[2]), depth_step, u_step, v_step);
     }
 }
 
