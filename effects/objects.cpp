@@ -137,36 +137,42 @@ struct ObjectsEdges {
 // and depth z at its first pixel, each stepping by its step per pixel with 32-bit wrap-around.
 void objects_fill_span(PackedPixel *row, int32_t *depth_row, int32_t x_first, int32_t x_last, uint32_t z,
                        uint32_t u, uint32_t v, uint32_t depth_step, uint32_t u_step, uint32_t v_step) {
-    auto span = [&](auto clamped) {
-        for (int32_t x = x_first; x <= x_last; ++x) {
-            int32_t depth = static_cast<int32_t>(z);
-            if (depth < depth_row[x]) {
-                depth_row[x] = depth;
-                int32_t column = static_cast<int32_t>(u) >> 16;
-                int32_t map_row = static_cast<int32_t>(v) >> 16;
-                if constexpr (decltype(clamped)::value) {
-                    column = column < 0 ? 0 : column > 127 ? 127 : column;
-                    map_row = map_row < 0 ? 0 : map_row > 127 ? 127 : map_row;
-                }
-                row[x] = objects_envmap[map_row * OBJECTS_MAP_SIZE + column];
+    // The pixels by an index that counts up to zero from the end of the span.
+    PackedPixel *const row_end = row + x_last + 1;
+    int32_t *const depth_end = depth_row + x_last + 1;
+    const intptr_t count = x_last + 1 - x_first;
+    // When the map coordinates start and end the span inside the map, without a wrap of their
+    // words in between, they stay inside all along (they change linearly) and need no clamp.
+    // The ends, at most 319 steps apart, are exact in 64 bits; a negative one sets the high bits.
+    const int64_t u_first = static_cast<int32_t>(u), v_first = static_cast<int32_t>(v);
+    const int64_t u_end = u_first + (count - 1) * static_cast<int64_t>(static_cast<int32_t>(u_step));
+    const int64_t v_end = v_first + (count - 1) * static_cast<int64_t>(static_cast<int32_t>(v_step));
+    if (static_cast<uint64_t>(u_first | v_first | u_end | v_end) < uint64_t{OBJECTS_MAP_SIZE} << 16) {
+        for (intptr_t k = -count; k != 0; ++k) {
+            if (static_cast<int32_t>(z) < depth_end[k]) {
+                depth_end[k] = static_cast<int32_t>(z);
+                // Both words lie in 0 .. 2^23 - 1 here, so the shifts need no sign.
+                row_end[k] = objects_envmap[((v >> 16) << 7) + (u >> 16)];
             }
             z += depth_step;
             u += u_step;
             v += v_step;
         }
-    };
-    // When the map coordinates start and end the span inside the map, without a wrap of their
-    // words in between, they stay inside all along (they change linearly) and need no clamp.
-    const int64_t last = x_last - x_first;
-    auto stays_inside = [last](uint32_t start, uint32_t step) {
-        const int64_t first = static_cast<int32_t>(start), end = first + last * static_cast<int32_t>(step);
-        constexpr int64_t MAP_END = int64_t{OBJECTS_MAP_SIZE} << 16;
-        return first >= 0 && first < MAP_END && end >= 0 && end < MAP_END;
-    };
-    if (stays_inside(u, u_step) && stays_inside(v, v_step))
-        span(std::false_type{});
-    else
-        span(std::true_type{});
+        return;
+    }
+    for (intptr_t k = -count; k != 0; ++k) {
+        if (static_cast<int32_t>(z) < depth_end[k]) {
+            depth_end[k] = static_cast<int32_t>(z);
+            int32_t column = static_cast<int32_t>(u) >> 16;
+            int32_t map_row = static_cast<int32_t>(v) >> 16;
+            column = column < 0 ? 0 : column > 127 ? 127 : column;
+            map_row = map_row < 0 ? 0 : map_row > 127 ? 127 : map_row;
+            row_end[k] = objects_envmap[map_row * OBJECTS_MAP_SIZE + column];
+        }
+        z += depth_step;
+        u += u_step;
+        v += v_step;
+    }
 }
 
 // objects_draw_triangle with its doubled signed area l already known.
