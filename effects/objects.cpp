@@ -54,8 +54,8 @@ double objects_face1_x[OBJECTS_LATITUDES - 1][OBJECTS_LONGITUDES],
 double objects_face2_x[OBJECTS_LATITUDES - 1][OBJECTS_LONGITUDES],
     objects_face2_y[OBJECTS_LATITUDES - 1][OBJECTS_LONGITUDES],
     objects_face2_z[OBJECTS_LATITUDES - 1][OBJECTS_LONGITUDES];
-// The projected vertices, n = 40 j + i, as the filler takes them.
-ObjectsScreenVertex objects_screen[OBJECTS_VERTICES];
+// The projected vertices as the filler takes them, rows laid out as the mesh's.
+ObjectsScreenVertex objects_screen[OBJECTS_LATITUDES][OBJECTS_ROW];
 
 static_assert(sizeof(objects_envmap) == 128 * 128 * 4);
 static_assert(sizeof(objects_zbuffer) == 320 * 200 * 4);
@@ -363,9 +363,8 @@ template <typename Lanes> void objects_project(int32_t j, int32_t i, double cx, 
     objects_store(&objects_screen_x[j][i], sx);
     objects_store(&objects_screen_y[j][i], sy);
     for (int32_t k = 0; k < static_cast<int32_t>(sizeof(Lanes) / sizeof(double)); ++k)
-        objects_screen[OBJECTS_LONGITUDES * j + i + k] = {objects_lane(sx, k), objects_lane(sy, k),
-                                                          objects_lane(depth, k), objects_lane(u, k),
-                                                          objects_lane(v, k)};
+        objects_screen[j][i + k] = {objects_lane(sx, k), objects_lane(sy, k), objects_lane(depth, k),
+                                    objects_lane(u, k), objects_lane(v, k)};
 }
 
 } // namespace
@@ -463,12 +462,14 @@ void objects_render(double t, PackedPixel *dst) {
         objects_project<double>(j, OBJECTS_LONGITUDES - 1, cx, cy);
         objects_screen_x[j][OBJECTS_LONGITUDES] = objects_screen_x[j][0];
         objects_screen_y[j][OBJECTS_LONGITUDES] = objects_screen_y[j][0];
+        objects_screen[j][OBJECTS_LONGITUDES] = objects_screen[j][0];
     }
 
     // The triangles of the normals, in the same order, culled where their signed area
     // (B.sx - A.sx)(C.sy - A.sy) - (B.sy - A.sy)(C.sx - A.sx) is not positive: the filler's l
     // with the factors of its products swapped.
     for (int32_t j = 0; j < OBJECTS_LATITUDES - 1; ++j) {
+        double area1[OBJECTS_LONGITUDES], area2[OBJECTS_LONGITUDES];
         for (int32_t i = 0; i < OBJECTS_LONGITUDES; i += 2) {
             auto at = [](const double(*screen)[OBJECTS_ROW], int32_t row, int32_t column) {
                 return objects_load<ObjectsPair>(&screen[row][column]);
@@ -478,19 +479,13 @@ void objects_render(double t, PackedPixel *dst) {
             const ObjectsPair cx_ = at(objects_screen_x, j, i + 1), cy_ = at(objects_screen_y, j, i + 1);
             const ObjectsPair dx = at(objects_screen_x, j + 1, i + 1),
                               dy = at(objects_screen_y, j + 1, i + 1);
-            const ObjectsPair area1 = (bx - ax) * (cy_ - ay) - (by - ay) * (cx_ - ax);
-            const ObjectsPair area2 = (bx - cx_) * (dy - cy_) - (by - cy_) * (dx - cx_);
-            for (int32_t k = 0; k < 2; ++k) {
-                const int32_t a = OBJECTS_LONGITUDES * j + i + k, b = a + OBJECTS_LONGITUDES;
-                const int32_t c = OBJECTS_LONGITUDES * j + (i + k + 1) % OBJECTS_LONGITUDES,
-                              d = c + OBJECTS_LONGITUDES;
-                if (area1[k] > 0)
-                    objects_fill_triangle(dst, objects_screen[a], objects_screen[b], objects_screen[c],
-                                          area1[k]);
-                if (area2[k] > 0)
-                    objects_fill_triangle(dst, objects_screen[c], objects_screen[b], objects_screen[d],
-                                          area2[k]);
-            }
+            objects_store(area1 + i, (bx - ax) * (cy_ - ay) - (by - ay) * (cx_ - ax));
+            objects_store(area2 + i, (bx - cx_) * (dy - cy_) - (by - cy_) * (dx - cx_));
+        }
+        const ObjectsScreenVertex *upper = objects_screen[j], *lower = objects_screen[j + 1];
+        for (int32_t i = 0; i < OBJECTS_LONGITUDES; ++i) {
+            if (area1[i] > 0) objects_fill_triangle(dst, upper[i], lower[i], upper[i + 1], area1[i]);
+            if (area2[i] > 0) objects_fill_triangle(dst, upper[i + 1], lower[i], lower[i + 1], area2[i]);
         }
     }
 }
