@@ -14,7 +14,6 @@ namespace {
 
 constexpr int32_t OBJECTS_LONGITUDES = 40;
 constexpr int32_t OBJECTS_LATITUDES = 23;
-constexpr int32_t OBJECTS_VERTICES = OBJECTS_LONGITUDES * OBJECTS_LATITUDES;
 constexpr int32_t OBJECTS_MAP_SIZE = 128;
 constexpr int32_t OBJECTS_FARTHEST = 2147483647;
 // 2^23 / 3: 128 map cells span three normal units, in 16.16 fixed point.
