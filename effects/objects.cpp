@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <type_traits>
 #include <utility>
 
@@ -77,9 +76,11 @@ void objects_build_tables() {
     objects_tables_built = true;
 }
 
-// Compiler vectors (plain lanes on any target): two doubles side by side and their words.
+// Compiler vectors (plain lanes on any target): two doubles side by side, their words and their
+// comparison masks.
 typedef double ObjectsPair __attribute__((vector_size(16)));
 typedef int32_t ObjectsWords __attribute__((vector_size(16)));
+typedef int64_t ObjectsMask __attribute__((vector_size(16)));
 
 // One lane or a pair of lanes from p, for the routines written once for both.
 template <typename Lanes> Lanes objects_load(const double *p) {
@@ -90,7 +91,6 @@ template <typename Lanes> Lanes objects_load(const double *p) {
 template <typename Lanes> void objects_store(double *p, Lanes x) {
     std::memcpy(p, &x, sizeof x);
 }
-typedef int64_t ObjectsMask __attribute__((vector_size(16)));
 
 // Lane k of x (a single lane is x itself).
 template <typename Lanes> double objects_lane(Lanes x, int32_t k) {
@@ -127,7 +127,8 @@ inline ObjectsWords objects_round(ObjectsPair x) {
 
 // The x of an edge at row centre yc is origin + run * (yc - start) / rise. Lane 0 holds the long
 // edge from top to bottom, lane 1 the short edge beside the rows at hand. A horizontal short edge
-// is the constant middle.sx, written as run 0 and rise 1: origin + 0 is origin for finite values.
+// is the constant middle.sx, written as run 0 and rise 1: origin plus a zero is origin (for finite
+// values, and up to the sign of a zero origin, which no rounding after it can tell).
 struct ObjectsEdges {
     ObjectsPair origin, run, start, rise;
 };
