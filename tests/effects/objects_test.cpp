@@ -157,4 +157,39 @@ TEST_F(ObjectsTest, NearerFaceWinsAndEqualDepthKeepsTheFirst) {
     }
 }
 
+TEST_F(ObjectsTest, RowsEndOnTheShortEdgeBesideThemAroundTheMiddleVertex) {
+    // Every coordinate is exact in binary, so each row's span can be counted by hand: the long
+    // edge runs down x = 10, the short edges meet at the middle vertex (flat above or below in
+    // the last two cases). A row whose centre lies on the middle vertex belongs to the lower edge.
+    struct Case {
+        ObjectsScreenVertex a, b, c;
+        int32_t (*pixels)(int32_t y); // the span's length on row y, 10..49
+    };
+    const Case cases[] = {
+        {{10, 10.5, 0, 0, 0},
+         {50, 30.5, 0, 0, 0},
+         {10, 50.5, 0, 0, 0},
+         [](int32_t y) { return y <= 30 ? 2 * (y - 10) : 40 - 2 * (y - 30); }},
+        {{10, 10.5, 0, 0, 0},
+         {50, 10.5, 0, 0, 0},
+         {10, 50.5, 0, 0, 0},
+         [](int32_t y) { return 40 - (y - 10); }},
+        {{10, 10.5, 0, 0, 0}, {50, 50.5, 0, 0, 0}, {10, 50.5, 0, 0, 0}, [](int32_t y) { return y - 10; }},
+    };
+    const PackedPixel ink = objects_envmap_entry(64, 64);
+    for (const Case &c : cases) {
+        std::vector<PackedPixel> layer(SCREEN_PIXELS, 0);
+        objects_reset_depth();
+        objects_draw_triangle(layer.data(), c.a, c.b, c.c);
+        for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
+            const int32_t expected = y >= 10 && y <= 49 ? c.pixels(y) : 0;
+            for (int32_t x = 0; x < SCREEN_WIDTH; ++x) {
+                const bool inside = x >= 10 && x < 10 + expected;
+                ASSERT_EQ(layer[y * SCREEN_WIDTH + x], inside ? ink : 0u)
+                    << "pixel " << x << "," << y << " of the triangle with middle y " << c.b.sy;
+            }
+        }
+    }
+}
+
 } // namespace
