@@ -136,6 +136,11 @@ constexpr std::array<uint16_t, 1649> IFS_LEVEL_ROWS = [] {
         rows[z] = static_cast<uint16_t>(((1648 - (z - 824)) * 16) / 3297 * IFS_HUES);
     return rows;
 }();
+// The levels a dot can take, from the farthest (zi = 1648) to the nearest (zi = 0): the colour
+// table's other rows are never read, so they are not built.
+constexpr int32_t IFS_FARTHEST_LEVEL = IFS_LEVEL_ROWS[1648] / IFS_HUES;
+constexpr int32_t IFS_NEAREST_LEVEL = IFS_LEVEL_ROWS[0] / IFS_HUES;
+static_assert(IFS_FARTHEST_LEVEL == 3 && IFS_NEAREST_LEVEL == 11);
 
 // The 2x2 dot of colour at p with the saturating add, the four pixels in one vector.
 inline void ifs_add_dot(PackedPixel *p, PackedPixel colour) {
@@ -169,10 +174,12 @@ inline void ifs_draw_pair(PackedPixel *dst, const IfsView &view, IfsPair x, IfsP
     // 8192 times a coordinate must round into 32 bits. While the maps still expand (the first
     // ~0.07 s) the orbit leaves any representable range, up to infinities and NaN, which fails
     // this test: such points are dropped rather than wrapped to a meaningless position. The test
-    // leaves the top word of each 64-bit lane all ones or all zeros.
+    // of the top words is spread over the whole of each 64-bit lane.
     const IfsWords fits_words = (reinterpret_cast<IfsWords>(bx) == IFS_BIASED_TOP) &
                                 (reinterpret_cast<IfsWords>(by) == IFS_BIASED_TOP) &
                                 (reinterpret_cast<IfsWords>(bz) == IFS_BIASED_TOP);
+    const IfsMask fits =
+        reinterpret_cast<IfsMask>(__builtin_shufflevector(fits_words, fits_words, 1, 1, 3, 3));
     // xi, yi and zi, exact as doubles for every lane that fits.
     const IfsPair xi = bx - IFS_BIASED_ROUND, yi = by - IFS_BIASED_ROUND, zi = bz - IFS_BIASED_ROUND;
     // w = (zi >> 4) + 824: (zi - 7.5) / 16 lies within 15/32 of zi >> 4, so it rounds to it, and
@@ -183,9 +190,7 @@ inline void ifs_draw_pair(PackedPixel *dst, const IfsView &view, IfsPair x, IfsP
     const IfsPair hx = sx - 0.5, hy = sy - 0.5;
     // Behind the viewer when w <= 0. px = round_to_int(hx) stays below 319 exactly when
     // hx <= 318.5 (318.5 rounds to the even 318), and py below 199 when hy <= 198.5.
-    const IfsMask drawn = reinterpret_cast<IfsMask>(fits_words) & (w > 0.0) & (sx >= 0.0) & (sy >= 0.0) &
-                          (hx <= 318.5) & (hy <= 198.5);
-    if (!(drawn[0] < 0) && !(drawn[1] < 0)) return;
+    const IfsMask drawn = fits & (w > 0.0) & (sx >= 0.0) & (sy >= 0.0) & (hx <= 318.5) & (hy <= 198.5);
     // The dot's offset py * 320 + px: integers far below 2^52, so the sum is exact.
     const IfsPair offset = ((hy + IFS_ROUND) - IFS_ROUND) * SCREEN_WIDTH + (hx + IFS_ROUND);
     // zi clamped to 0..1648 (zc = zi - 824 clamped to -824..824) picks the depth level.
@@ -194,7 +199,7 @@ inline void ifs_draw_pair(PackedPixel *dst, const IfsView &view, IfsPair x, IfsP
     const IfsWords offset_words = reinterpret_cast<IfsWords>(offset);
     const IfsWords depth_words = reinterpret_cast<IfsWords>(depth);
     for (int32_t lane = 0; lane < 2; ++lane) {
-        if (!(drawn[lane] < 0)) continue;
+        if (!drawn[lane]) continue;
         ifs_add_dot(dst + offset_words[2 * lane],
                     (&ifs_color_table[0][0])[IFS_LEVEL_ROWS[depth_words[2 * lane]] + hue[lane]]);
     }
@@ -224,15 +229,17 @@ void ifs_render(double t, PackedPixel *dst) {
         C[k] = amplitude * std::cos(phase * IFS_COEFF_WAVES[k].frequency + IFS_COEFF_WAVES[k].offset);
 
     int32_t wb = ifs_hue_weight(t);
-    for (int32_t d = 0; d < IFS_LEVELS; ++d) {
+    // Each hue's blend times 1/256, the same for every level.
+    double blend[IFS_HUES][3];
+    for (int32_t q = 0; q < IFS_HUES; ++q) {
+        const uint8_t *from = ifs_palette[8 * q];
+        const uint8_t *to = ifs_palette[(64 + 8 * q) % 256];
+        for (int32_t k = 0; k < 3; ++k) blend[q][k] = (from[k] * (255 - wb) + to[k] * wb) * 0.00390625;
+    }
+    for (int32_t d = IFS_FARTHEST_LEVEL; d <= IFS_NEAREST_LEVEL; ++d) {
         double level = (d + 0.5) * 0.0625 * 2.0 * 0.75 * 0.25 * 4.0;
-        for (int32_t q = 0; q < IFS_HUES; ++q) {
-            const uint8_t *from = ifs_palette[8 * q];
-            const uint8_t *to = ifs_palette[(64 + 8 * q) % 256];
-            double v[3];
-            for (int32_t k = 0; k < 3; ++k) v[k] = (from[k] * (255 - wb) + to[k] * wb) * 0.00390625 * level;
-            ifs_color_table[d][q] = pack_rgb(v[0], v[1], v[2]);
-        }
+        for (int32_t q = 0; q < IFS_HUES; ++q)
+            ifs_color_table[d][q] = pack_rgb(blend[q][0] * level, blend[q][1] * level, blend[q][2] * level);
     }
 
     clear_pixels(dst, SCREEN_PIXELS);
