@@ -212,27 +212,35 @@ int32_t voxel_cast_column(PackedPixel *dst, int32_t x, uint32_t u, uint32_t v, u
     int32_t y = VOXEL_ROWS - 1;
     PackedPixel *pixels = dst + (VOXEL_SCREEN_TOP + y - VOXEL_VIEW_TOP) * SCREEN_WIDTH + 2 * x;
     uint32_t h = 0;
-    const VoxelRayStep *record = voxel_records;
-    for (int32_t k = 0; k < voxel_record_count; ++k, ++record) {
-        uint32_t step = static_cast<uint32_t>(record->step);
-        int32_t H = static_cast<int32_t>(static_cast<uint32_t>(record->base) +
+    // One record: draws the rows its terrain rises over the ray; true once the ray has passed the
+    // first shown row.
+    auto cast_record = [&](int32_t k) {
+        const VoxelRayStep &record = voxel_records[k];
+        int32_t H = static_cast<int32_t>(static_cast<uint32_t>(record.base) +
                                          static_cast<uint32_t>(voxel_profile_u[u_index[k]]) +
                                          static_cast<uint32_t>(voxel_profile_v[v_index[k]]));
         if ((static_cast<int32_t>(h) >> 16) < H) {
-            uint32_t rise = static_cast<uint32_t>(record->distance) * VOXEL_SLOPE_STEP;
-            const uint64_t colour = voxel_pixel_pairs
-                [((static_cast<uint32_t>(record->shade) + static_cast<uint32_t>(H)) & 0xFF) >> 1];
+            uint32_t rise = static_cast<uint32_t>(record.distance) * VOXEL_SLOPE_STEP;
+            const uint64_t colour =
+                voxel_pixel_pairs[((static_cast<uint32_t>(record.shade) + static_cast<uint32_t>(H)) & 0xFF) >>
+                                  1];
             do {
                 h += rise;
                 std::memcpy(pixels, &colour, sizeof colour);
                 pixels -= SCREEN_WIDTH;
                 --y;
                 slope += VOXEL_SLOPE_STEP;
-                if (y < VOXEL_VIEW_TOP) return VOXEL_VIEW_ROWS;
+                if (y < VOXEL_VIEW_TOP) return true;
             } while ((static_cast<int32_t>(h) >> 16) < H);
         }
-        h += step * slope;
-    }
+        h += static_cast<uint32_t>(record.step) * slope;
+        return false;
+    };
+    // Two records a turn: half the loop's own work.
+    int32_t k = 0;
+    for (; k + 2 <= voxel_record_count; k += 2)
+        if (cast_record(k) || cast_record(k + 1)) return VOXEL_VIEW_ROWS;
+    if (k < voxel_record_count && cast_record(k)) return VOXEL_VIEW_ROWS;
     return VOXEL_ROWS - 1 - y;
 }
 
