@@ -158,10 +158,23 @@ inline void ifs_add_dot(PackedPixel *p, PackedPixel colour) {
     std::memcpy(p + SCREEN_WIDTH, &bottom, sizeof bottom);
 }
 
-// Views two orbit points (x, y, z) with hues hue[0] and hue[1] and adds the dots of those on the
-// layer: the steps of one point at a time, in each lane.
-inline void ifs_draw_pair(PackedPixel *dst, const IfsView &view, IfsPair x, IfsPair y, IfsPair z,
-                          const int32_t *hue) {
+// Views the orbit points at p[0] and p[1] of the coordinates x, y and z, each with the hue of its
+// jump from the point before it (at p[-1]), and adds the dots of those on the layer: the steps of
+// one point at a time, in each lane.
+inline void ifs_draw_pair(PackedPixel *dst, const IfsView &view, const double *px, const double *py,
+                          const double *pz) {
+    IfsPair x, y, z, x_before, y_before, z_before;
+    std::memcpy(&x, px, sizeof x);
+    std::memcpy(&y, py, sizeof y);
+    std::memcpy(&z, pz, sizeof z);
+    std::memcpy(&x_before, px - 1, sizeof x_before);
+    std::memcpy(&y_before, py - 1, sizeof y_before);
+    std::memcpy(&z_before, pz - 1, sizeof z_before);
+    // The hue: round_to_int of the squared jump, which keeps the rounded value modulo 2^32 for any
+    // jump below 2^51; only its low five bits are used, and larger (or non-finite) jumps give some
+    // hue in 0..31.
+    const IfsPair jx = x - x_before, jy = y - y_before, jz = z - z_before;
+    const IfsWords hue = reinterpret_cast<IfsWords>(jx * jx + jy * jy + jz * jz + IFS_ROUND) & 31;
     const double c1 = view.c1, s1 = view.s1, c2 = view.c2, s2 = view.s2;
     const IfsPair X1 = x * c1 - y * s1;
     const IfsPair Y1 = y * c1 + x * s1;
@@ -201,7 +214,7 @@ inline void ifs_draw_pair(PackedPixel *dst, const IfsView &view, IfsPair x, IfsP
     for (int32_t lane = 0; lane < 2; ++lane) {
         if (!drawn[lane]) continue;
         ifs_add_dot(dst + offset_words[2 * lane],
-                    (&ifs_color_table[0][0])[IFS_LEVEL_ROWS[depth_words[2 * lane]] + hue[lane]]);
+                    (&ifs_color_table[0][0])[IFS_LEVEL_ROWS[depth_words[2 * lane]] + hue[2 * lane]]);
     }
 }
 
@@ -259,9 +272,12 @@ void ifs_render(double t, PackedPixel *dst) {
     // The orbit point: (x, y) in two lanes, z apart.
     IfsPair xy = {0.0, 0.0};
     double z = 0.0;
+    // A block's points from index 2 on (aligned for pairs), the point before them at index 1.
+    alignas(16) double bx[IFS_BLOCK + 2], by[IFS_BLOCK + 2], bz[IFS_BLOCK + 2];
     for (int32_t first = 0; first < IFS_POINTS; first += IFS_BLOCK) {
-        alignas(16) double bx[IFS_BLOCK], by[IFS_BLOCK], bz[IFS_BLOCK];
-        int32_t hue[IFS_BLOCK];
+        bx[1] = xy[0];
+        by[1] = xy[1];
+        bz[1] = z;
         for (int32_t n = 0; n < IFS_BLOCK; ++n) {
             const IfsMap &m = maps[IFS_MAP_SEQUENCE[first + n]];
             const double x = xy[0], y = xy[1];
@@ -269,23 +285,12 @@ void ifs_render(double t, PackedPixel *dst) {
             const IfsPair nxy =
                 IfsPair{x, x} * m.xy[0] + IfsPair{y, y} * m.xy[1] + IfsPair{z, z} * m.xy[2] + m.xy[3];
             const double nz = m.z[0] * x + m.z[1] * y + m.z[2] * z + m.z[3];
-            // round_to_int keeps the rounded value modulo 2^32 for any jump below 2^51, and only
-            // the low five bits are used; larger (or non-finite) jumps give some hue in 0..31.
-            const IfsPair jump = nxy - xy;
-            const IfsPair jump_squared = jump * jump;
-            hue[n] = round_to_int(jump_squared[0] + jump_squared[1] + (nz - z) * (nz - z)) & 31;
-            bx[n] = nxy[0];
-            by[n] = nxy[1];
-            bz[n] = z = nz;
+            bx[2 + n] = nxy[0];
+            by[2 + n] = nxy[1];
+            bz[2 + n] = z = nz;
             xy = nxy;
         }
-        for (int32_t n = 0; n < IFS_BLOCK; n += 2) {
-            IfsPair px, py, pz;
-            std::memcpy(&px, bx + n, sizeof px);
-            std::memcpy(&py, by + n, sizeof py);
-            std::memcpy(&pz, bz + n, sizeof pz);
-            ifs_draw_pair(dst, view, px, py, pz, hue + n);
-        }
+        for (int32_t n = 2; n < IFS_BLOCK + 2; n += 2) ifs_draw_pair(dst, view, bx + n, by + n, bz + n);
     }
 }
 
