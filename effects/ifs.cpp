@@ -142,6 +142,14 @@ constexpr int32_t IFS_FARTHEST_LEVEL = IFS_LEVEL_ROWS[1648] / IFS_HUES;
 constexpr int32_t IFS_NEAREST_LEVEL = IFS_LEVEL_ROWS[0] / IFS_HUES;
 static_assert(IFS_FARTHEST_LEVEL == 3 && IFS_NEAREST_LEVEL == 11);
 
+// a < b ? a : b and a > b ? a : b in each lane (b when either is NaN).
+inline IfsPair ifs_min(IfsPair a, IfsPair b) {
+    return a < b ? a : b;
+}
+inline IfsPair ifs_max(IfsPair a, IfsPair b) {
+    return a > b ? a : b;
+}
+
 // The 2x2 dot of colour at p with the saturating add, the four pixels in one vector.
 inline void ifs_add_dot(PackedPixel *p, PackedPixel colour) {
     uint64_t top, bottom;
@@ -203,12 +211,19 @@ inline void ifs_draw_pair(PackedPixel *dst, const IfsView &view, const double *p
     const IfsPair hx = sx - 0.5, hy = sy - 0.5;
     // Behind the viewer when w <= 0. px = round_to_int(hx) stays below 319 exactly when
     // hx <= 318.5 (318.5 rounds to the even 318), and py below 199 when hy <= 198.5.
-    const IfsMask drawn = fits & (w > 0.0) & (sx >= 0.0) & (sy >= 0.0) & (hx <= 318.5) & (hy <= 198.5);
+    // Drawn when w >= 1 (w is a whole number), sx >= 0, sy >= 0, hx <= 318.5 and hy <= 198.5: when
+    // the least of w - 1, sx, sy, 318.5 - hx and 198.5 - hy is >= 0 (a difference has the sign of
+    // the comparison). Where w >= 1 every term is finite; elsewhere w - 1 < 0 is taken last, and
+    // a NaN met before gives way to it.
+    IfsPair least = ifs_min(sx, sy);
+    least = ifs_min(least, 318.5 - hx);
+    least = ifs_min(least, 198.5 - hy);
+    least = ifs_min(least, w - 1.0);
+    const IfsMask drawn = fits & (least >= 0.0);
     // The dot's offset py * 320 + px: integers far below 2^52, so the sum is exact.
     const IfsPair offset = ((hy + IFS_ROUND) - IFS_ROUND) * SCREEN_WIDTH + (hx + IFS_ROUND);
     // zi clamped to 0..1648 (zc = zi - 824 clamped to -824..824) picks the depth level.
-    IfsPair depth = zi < 0.0 ? 0.0 : zi;
-    depth = (depth > 1648.0 ? 1648.0 : depth) + IFS_ROUND;
+    const IfsPair depth = ifs_min(ifs_max(zi, IfsPair{0.0, 0.0}), IfsPair{1648.0, 1648.0}) + IFS_ROUND;
     const IfsWords offset_words = reinterpret_cast<IfsWords>(offset);
     const IfsWords depth_words = reinterpret_cast<IfsWords>(depth);
     for (int32_t lane = 0; lane < 2; ++lane) {
