@@ -122,11 +122,13 @@ constexpr std::array<uint8_t, IFS_POINTS> IFS_MAP_SEQUENCE = [] {
 }();
 
 // The coefficients of one map for a frame, laid out for the step of a point: the rows of x' and y'
-// side by side in vector lanes, the row of z' apart.
-struct IfsMap {
+// side by side in vector lanes, the row of z' apart; 128 bytes, so that a map number becomes its
+// place with one shift.
+struct alignas(128) IfsMap {
     IfsPair xy[4]; // (C0, C4), (C1, C5), (C2, C6), (C3, C7)
     double z[4];   // C8, C9, C10, C11
 };
+static_assert(sizeof(IfsMap) == 128);
 
 // The depth level d = ((1648 - zc) * 16) / 3297 of each zc + 824 = zi clamped to 0..1648, times
 // the 32 hues of a level: the row of the colour table.
