@@ -211,12 +211,12 @@ inline void ifs_draw_pair(PackedPixel *dst, const IfsView &view, const double *p
     const IfsPair sx = xi * 6.104736328125 / w + 160 - 0.5;
     const IfsPair sy = yi * 5.0872802734375 / w + 100 - 0.5;
     const IfsPair hx = sx - 0.5, hy = sy - 0.5;
-    // Behind the viewer when w <= 0. px = round_to_int(hx) stays below 319 exactly when
-    // hx <= 318.5 (318.5 rounds to the even 318), and py below 199 when hy <= 198.5.
-    // Drawn when w >= 1 (w is a whole number), sx >= 0, sy >= 0, hx <= 318.5 and hy <= 198.5: when
-    // the least of w - 1, sx, sy, 318.5 - hx and 198.5 - hy is >= 0 (a difference has the sign of
-    // the comparison). Where w >= 1 every term is finite; elsewhere w - 1 < 0 is taken last, and
-    // a NaN met before gives way to it.
+    // A point that fits is drawn when it is in front of the viewer (w > 0, so w >= 1 as w is
+    // whole), sx >= 0, sy >= 0, px = round_to_int(hx) < 319 and py = round_to_int(hy) < 199; as
+    // 318.5 rounds to the even 318, px < 319 exactly when hx <= 318.5, and py < 199 when
+    // hy <= 198.5. All hold when the least of sx, sy, 318.5 - hx, 198.5 - hy and w - 1 is >= 0 (a
+    // difference has the sign of its comparison). Where w >= 1 every term is finite; elsewhere
+    // w - 1 < 0 comes last, and a NaN met before gives way to it.
     IfsPair least = ifs_min(sx, sy);
     least = ifs_min(least, 318.5 - hx);
     least = ifs_min(least, 198.5 - hy);

@@ -221,9 +221,9 @@ int32_t voxel_cast_column(PackedPixel *dst, int32_t x, uint32_t u, uint32_t v, u
                                          static_cast<uint32_t>(voxel_profile_v[v_index[k]]));
         if ((static_cast<int32_t>(h) >> 16) < H) {
             uint32_t rise = static_cast<uint32_t>(record.distance) * VOXEL_SLOPE_STEP;
-            const uint64_t colour =
-                voxel_pixel_pairs[((static_cast<uint32_t>(record.shade) + static_cast<uint32_t>(H)) & 0xFF) >>
-                                  1];
+            const uint32_t index =
+                ((static_cast<uint32_t>(record.shade) + static_cast<uint32_t>(H)) & 0xFF) >> 1;
+            const uint64_t colour = voxel_pixel_pairs[index];
             do {
                 h += rise;
                 std::memcpy(pixels, &colour, sizeof colour);
