@@ -88,28 +88,47 @@ struct IfsView {
 };
 
 // Compiler vectors (plain lanes on any target): two doubles side by side, their comparison masks,
-// two 32-bit integers, and four pixels.
+// four 32-bit words, and four pixels.
 typedef double IfsPair __attribute__((vector_size(16)));
 typedef int64_t IfsMask __attribute__((vector_size(16)));
-typedef int32_t IfsInts __attribute__((vector_size(8)));
 typedef int32_t IfsWords __attribute__((vector_size(16)));
 typedef uint32_t IfsPixels __attribute__((vector_size(16)));
 // Points whose orbit runs ahead of their views: small enough to stay in the first-level cache.
 constexpr int32_t IFS_BLOCK = 400;
 static_assert(IFS_POINTS % IFS_BLOCK == 0 && IFS_BLOCK % 2 == 0);
 
-// round_to_int of both lanes: the low words of x + 1.5 * 2^52.
-inline IfsInts ifs_round(IfsPair x) {
-    const IfsWords bits = reinterpret_cast<IfsWords>(x + 6755399441055744.0);
-    return __builtin_shufflevector(bits, bits, 0, 2);
-}
+// Rounding through a biased constant: for any double v, v + 1.5 * 2^52 + 2^31 is that constant plus
+// round_to_int(v) (ties to even; the constant is even) exactly when round_to_int(v) lies in 32 bits,
+// and then its top word is IFS_BIASED_TOP; any other v (huge, infinite, NaN) gives another top word.
+// The sum less the constant is then the rounded value itself, as a double.
+constexpr double IFS_BIASED_ROUND = 6755401588539392.0;
+constexpr int32_t IFS_BIASED_TOP = 0x43380000;
+// Plain rounding for values well inside 32 bits: the rounded value is the low word of v + 1.5 * 2^52.
+constexpr double IFS_ROUND = 6755399441055744.0;
 
-// Which map each top byte of the random state chooses, as the offset of its coefficients.
-constexpr std::array<uint8_t, 256> IFS_MAP_OFFSETS = [] {
-    std::array<uint8_t, 256> offsets{};
-    for (int32_t r = 0; r < 256; ++r) offsets[r] = r < 30 ? 0 : r < 150 ? 12 : r < 210 ? 24 : 36;
-    return offsets;
+// The map of each orbit step. The chaos game's random state restarts with every frame, so the
+// sequence of maps is the same in all of them: s = ((s + 157) rotated left by 11) ^ 157, and the
+// top byte r of s picks map 0 below 30, 1 below 150, 2 below 210 and 3 from there on.
+constexpr std::array<uint8_t, IFS_POINTS> IFS_MAP_SEQUENCE = [] {
+    std::array<uint8_t, IFS_POINTS> maps{};
+    uint32_t s = 0;
+    for (int32_t n = 0; n < IFS_POINTS; ++n) {
+        s += 157u;
+        s = ((s << 11) | (s >> 21)) ^ 157u;
+        const uint32_t r = s >> 24;
+        maps[n] = r < 30 ? 0 : r < 150 ? 1 : r < 210 ? 2 : 3;
+    }
+    return maps;
 }();
+
+// The coefficients of one map for a frame, laid out for the step of a point: the rows of x' and y'
+// side by side in vector lanes, the row of z' apart; 128 bytes, so that a map number becomes its
+// place with one shift.
+struct alignas(128) IfsMap {
+    IfsPair xy[4]; // (C0, C4), (C1, C5), (C2, C6), (C3, C7)
+    double z[4];   // C8, C9, C10, C11
+};
+static_assert(sizeof(IfsMap) == 128);
 
 // The depth level d = ((1648 - zc) * 16) / 3297 of each zc + 824 = zi clamped to 0..1648, times
 // the 32 hues of a level: the row of the colour table.
@@ -119,6 +138,19 @@ constexpr std::array<uint16_t, 1649> IFS_LEVEL_ROWS = [] {
         rows[z] = static_cast<uint16_t>(((1648 - (z - 824)) * 16) / 3297 * IFS_HUES);
     return rows;
 }();
+// The levels a dot can take, from the farthest (zi = 1648) to the nearest (zi = 0): the colour
+// table's other rows are never read, so they are not built.
+constexpr int32_t IFS_FARTHEST_LEVEL = IFS_LEVEL_ROWS[1648] / IFS_HUES;
+constexpr int32_t IFS_NEAREST_LEVEL = IFS_LEVEL_ROWS[0] / IFS_HUES;
+static_assert(IFS_FARTHEST_LEVEL == 3 && IFS_NEAREST_LEVEL == 11);
+
+// a < b ? a : b and a > b ? a : b in each lane (b when either is NaN).
+inline IfsPair ifs_min(IfsPair a, IfsPair b) {
+    return a < b ? a : b;
+}
+inline IfsPair ifs_max(IfsPair a, IfsPair b) {
+    return a > b ? a : b;
+}
 
 // The 2x2 dot of colour at p with the saturating add, the four pixels in one vector.
 inline void ifs_add_dot(PackedPixel *p, PackedPixel colour) {
@@ -136,10 +168,23 @@ inline void ifs_add_dot(PackedPixel *p, PackedPixel colour) {
     std::memcpy(p + SCREEN_WIDTH, &bottom, sizeof bottom);
 }
 
-// Views two orbit points (x, y, z) with hues q0 and q1 and adds the dots of those on the layer:
-// the steps of one point at a time, in each lane.
-inline void ifs_draw_pair(PackedPixel *dst, const IfsView &view, IfsPair x, IfsPair y, IfsPair z, int32_t q0,
-                          int32_t q1) {
+// Views the orbit points at p[0] and p[1] of the coordinates x, y and z, each with the hue of its
+// jump from the point before it (at p[-1]), and adds the dots of those on the layer: the steps of
+// one point at a time, in each lane.
+inline void ifs_draw_pair(PackedPixel *dst, const IfsView &view, const double *px, const double *py,
+                          const double *pz) {
+    IfsPair x, y, z, x_before, y_before, z_before;
+    std::memcpy(&x, px, sizeof x);
+    std::memcpy(&y, py, sizeof y);
+    std::memcpy(&z, pz, sizeof z);
+    std::memcpy(&x_before, px - 1, sizeof x_before);
+    std::memcpy(&y_before, py - 1, sizeof y_before);
+    std::memcpy(&z_before, pz - 1, sizeof z_before);
+    // The hue: round_to_int of the squared jump, which keeps the rounded value modulo 2^32 for any
+    // jump below 2^51; only its low five bits are used, and larger (or non-finite) jumps give some
+    // hue in 0..31.
+    const IfsPair jx = x - x_before, jy = y - y_before, jz = z - z_before;
+    const IfsWords hue = reinterpret_cast<IfsWords>(jx * jx + jy * jy + jz * jz + IFS_ROUND) & 31;
     const double c1 = view.c1, s1 = view.s1, c2 = view.c2, s2 = view.s2;
     const IfsPair X1 = x * c1 - y * s1;
     const IfsPair Y1 = y * c1 + x * s1;
@@ -147,27 +192,46 @@ inline void ifs_draw_pair(PackedPixel *dst, const IfsView &view, IfsPair x, IfsP
     const IfsPair X2 = X1 * c2 + z * s2;
     const IfsPair Y2 = Y1 * c1 - Z1 * s1;
     const IfsPair Z2 = Y1 * s1 + Z1 * c1;
-    const IfsPair fx = 8192.0 * X2, fy = 8192.0 * Y2, fz = 8192.0 * Z2;
+    const IfsPair bx = 8192.0 * X2 + IFS_BIASED_ROUND, by = 8192.0 * Y2 + IFS_BIASED_ROUND,
+                  bz = 8192.0 * Z2 + IFS_BIASED_ROUND;
     // 8192 times a coordinate must round into 32 bits. While the maps still expand (the first
     // ~0.07 s) the orbit leaves any representable range, up to infinities and NaN, which fails
-    // every test here: such points are dropped rather than wrapped to a meaningless position.
-    const IfsMask fits = (fx >= -2147483648.5) & (fx < 2147483647.5) & (fy >= -2147483648.5) &
-                         (fy < 2147483647.5) & (fz >= -2147483648.5) & (fz < 2147483647.5);
-    const IfsInts xi = ifs_round(fx), yi = ifs_round(fy), zi = ifs_round(fz);
-    // Behind the viewer when w <= 0; such lanes divide by nothing useful and are dropped.
-    const IfsPair w = __builtin_convertvector((zi >> 4) + 824, IfsPair);
-    const IfsPair sx = __builtin_convertvector(xi, IfsPair) * 6.104736328125 / w + 160 - 0.5;
-    const IfsPair sy = __builtin_convertvector(yi, IfsPair) * 5.0872802734375 / w + 100 - 0.5;
-    // Rounding is exact only below 2^31; anything that far right or down is off the layer.
-    const IfsMask drawn = fits & (w > 0.0) & (sx >= 0.0) & (sy >= 0.0) & (sx < 65536.0) & (sy < 65536.0);
-    const IfsInts px = ifs_round(sx - 0.5), py = ifs_round(sy - 0.5);
-    const int32_t hue[2] = {q0, q1};
+    // this test: such points are dropped rather than wrapped to a meaningless position. The test
+    // of the top words is spread over the whole of each 64-bit lane.
+    const IfsWords fits_words = (reinterpret_cast<IfsWords>(bx) == IFS_BIASED_TOP) &
+                                (reinterpret_cast<IfsWords>(by) == IFS_BIASED_TOP) &
+                                (reinterpret_cast<IfsWords>(bz) == IFS_BIASED_TOP);
+    const IfsMask fits =
+        reinterpret_cast<IfsMask>(__builtin_shufflevector(fits_words, fits_words, 1, 1, 3, 3));
+    // xi, yi and zi, exact as doubles for every lane that fits.
+    const IfsPair xi = bx - IFS_BIASED_ROUND, yi = by - IFS_BIASED_ROUND, zi = bz - IFS_BIASED_ROUND;
+    // w = (zi >> 4) + 824: (zi - 7.5) / 16 lies within 15/32 of zi >> 4, so it rounds to it, and
+    // the rounded sum less (1.5 * 2^52 - 824) is exact.
+    const IfsPair w = ((zi - 7.5) * 0.0625 + IFS_ROUND) - (IFS_ROUND - 824.0);
+    const IfsPair sx = xi * 6.104736328125 / w + 160 - 0.5;
+    const IfsPair sy = yi * 5.0872802734375 / w + 100 - 0.5;
+    const IfsPair hx = sx - 0.5, hy = sy - 0.5;
+    // A point that fits is drawn when it is in front of the viewer (w > 0, so w >= 1 as w is
+    // whole), sx >= 0, sy >= 0, px = round_to_int(hx) < 319 and py = round_to_int(hy) < 199; as
+    // 318.5 rounds to the even 318, px < 319 exactly when hx <= 318.5, and py < 199 when
+    // hy <= 198.5. All hold when the least of sx, sy, 318.5 - hx, 198.5 - hy and w - 1 is >= 0 (a
+    // difference has the sign of its comparison). Where w >= 1 every term is finite; elsewhere
+    // w - 1 < 0 comes last, and a NaN met before gives way to it.
+    IfsPair least = ifs_min(sx, sy);
+    least = ifs_min(least, 318.5 - hx);
+    least = ifs_min(least, 198.5 - hy);
+    least = ifs_min(least, w - 1.0);
+    const IfsMask drawn = fits & (least >= 0.0);
+    // The dot's offset py * 320 + px: integers far below 2^52, so the sum is exact.
+    const IfsPair offset = ((hy + IFS_ROUND) - IFS_ROUND) * SCREEN_WIDTH + (hx + IFS_ROUND);
+    // zi clamped to 0..1648 (zc = zi - 824 clamped to -824..824) picks the depth level.
+    const IfsPair depth = ifs_min(ifs_max(zi, IfsPair{0.0, 0.0}), IfsPair{1648.0, 1648.0}) + IFS_ROUND;
+    const IfsWords offset_words = reinterpret_cast<IfsWords>(offset);
+    const IfsWords depth_words = reinterpret_cast<IfsWords>(depth);
     for (int32_t lane = 0; lane < 2; ++lane) {
-        if (!drawn[lane] || px[lane] >= 319 || py[lane] >= 199) continue;
-        // zi - 824 clamped to -824..824, clamped first so that no value of zi can overflow.
-        const int32_t z_clamped = zi[lane] < 0 ? 0 : zi[lane] > 1648 ? 1648 : zi[lane];
-        ifs_add_dot(dst + py[lane] * SCREEN_WIDTH + px[lane],
-                    (&ifs_color_table[0][0])[IFS_LEVEL_ROWS[z_clamped] + hue[lane]]);
+        if (!drawn[lane]) continue;
+        ifs_add_dot(dst + offset_words[2 * lane],
+                    (&ifs_color_table[0][0])[IFS_LEVEL_ROWS[depth_words[2 * lane]] + hue[2 * lane]]);
     }
 }
 
@@ -195,15 +259,17 @@ void ifs_render(double t, PackedPixel *dst) {
         C[k] = amplitude * std::cos(phase * IFS_COEFF_WAVES[k].frequency + IFS_COEFF_WAVES[k].offset);
 
     int32_t wb = ifs_hue_weight(t);
-    for (int32_t d = 0; d < IFS_LEVELS; ++d) {
+    // Each hue's blend times 1/256, the same for every level.
+    double blend[IFS_HUES][3];
+    for (int32_t q = 0; q < IFS_HUES; ++q) {
+        const uint8_t *from = ifs_palette[8 * q];
+        const uint8_t *to = ifs_palette[(64 + 8 * q) % 256];
+        for (int32_t k = 0; k < 3; ++k) blend[q][k] = (from[k] * (255 - wb) + to[k] * wb) * 0.00390625;
+    }
+    for (int32_t d = IFS_FARTHEST_LEVEL; d <= IFS_NEAREST_LEVEL; ++d) {
         double level = (d + 0.5) * 0.0625 * 2.0 * 0.75 * 0.25 * 4.0;
-        for (int32_t q = 0; q < IFS_HUES; ++q) {
-            const uint8_t *from = ifs_palette[8 * q];
-            const uint8_t *to = ifs_palette[(64 + 8 * q) % 256];
-            double v[3];
-            for (int32_t k = 0; k < 3; ++k) v[k] = (from[k] * (255 - wb) + to[k] * wb) * 0.00390625 * level;
-            ifs_color_table[d][q] = pack_rgb(v[0], v[1], v[2]);
-        }
+        for (int32_t q = 0; q < IFS_HUES; ++q)
+            ifs_color_table[d][q] = pack_rgb(blend[q][0] * level, blend[q][1] * level, blend[q][2] * level);
     }
 
     clear_pixels(dst, SCREEN_PIXELS);
@@ -212,33 +278,36 @@ void ifs_render(double t, PackedPixel *dst) {
     // orbit runs a block of points ahead, and the views are then taken two points at a time in
     // vector lanes, with the same double operations in the same order as one at a time.
     const IfsView view = {c1, s1, c2, s2};
-    double x = 0.0, y = 0.0, z = 0.0;
-    uint32_t s = 0;
+    IfsMap maps[4];
+    for (int32_t m = 0; m < 4; ++m) {
+        const double *c = C + 12 * m;
+        for (int32_t j = 0; j < 4; ++j) {
+            maps[m].xy[j] = IfsPair{c[j], c[4 + j]};
+            maps[m].z[j] = c[8 + j];
+        }
+    }
+    // The orbit point: (x, y) in two lanes, z apart.
+    IfsPair xy = {0.0, 0.0};
+    double z = 0.0;
+    // A block's points from index 2 on (aligned for pairs), the point before them at index 1.
+    alignas(16) double bx[IFS_BLOCK + 2], by[IFS_BLOCK + 2], bz[IFS_BLOCK + 2];
     for (int32_t first = 0; first < IFS_POINTS; first += IFS_BLOCK) {
-        alignas(16) double bx[IFS_BLOCK], by[IFS_BLOCK], bz[IFS_BLOCK];
-        int32_t hue[IFS_BLOCK];
+        bx[1] = xy[0];
+        by[1] = xy[1];
+        bz[1] = z;
         for (int32_t n = 0; n < IFS_BLOCK; ++n) {
-            s += 157u;
-            s = ((s << 11) | (s >> 21)) ^ 157u;
-            uint32_t r = s >> 24;
-            const double *m = C + IFS_MAP_OFFSETS[r];
-            double nx = m[0] * x + m[1] * y + m[2] * z + m[3];
-            double ny = m[4] * x + m[5] * y + m[6] * z + m[7];
-            double nz = m[8] * x + m[9] * y + m[10] * z + m[11];
-            // round_to_int keeps the rounded value modulo 2^32 for any jump below 2^51, and only
-            // the low five bits are used; larger (or non-finite) jumps give some hue in 0..31.
-            hue[n] = round_to_int((nx - x) * (nx - x) + (ny - y) * (ny - y) + (nz - z) * (nz - z)) & 31;
-            bx[n] = x = nx;
-            by[n] = y = ny;
-            bz[n] = z = nz;
+            const IfsMap &m = maps[IFS_MAP_SEQUENCE[first + n]];
+            const double x = xy[0], y = xy[1];
+            // x' and y' in the two lanes, each with the operations of its own row in order.
+            const IfsPair nxy =
+                IfsPair{x, x} * m.xy[0] + IfsPair{y, y} * m.xy[1] + IfsPair{z, z} * m.xy[2] + m.xy[3];
+            const double nz = m.z[0] * x + m.z[1] * y + m.z[2] * z + m.z[3];
+            bx[2 + n] = nxy[0];
+            by[2 + n] = nxy[1];
+            bz[2 + n] = z = nz;
+            xy = nxy;
         }
-        for (int32_t n = 0; n < IFS_BLOCK; n += 2) {
-            IfsPair px, py, pz;
-            std::memcpy(&px, bx + n, sizeof px);
-            std::memcpy(&py, by + n, sizeof py);
-            std::memcpy(&pz, bz + n, sizeof pz);
-            ifs_draw_pair(dst, view, px, py, pz, hue[n], hue[n + 1]);
-        }
+        for (int32_t n = 2; n < IFS_BLOCK + 2; n += 2) ifs_draw_pair(dst, view, bx + n, by + n, bz + n);
     }
 }
 

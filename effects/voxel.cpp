@@ -14,9 +14,11 @@ constexpr int32_t VOXEL_SINE_SIZE = 1024;
 constexpr int32_t VOXEL_PROFILE_SIZE = 32768;
 constexpr int32_t VOXEL_COLUMNS = 160;
 constexpr int32_t VOXEL_ROWS = 200;
-constexpr int32_t VOXEL_VIEW_TOP = 60;     // first cast row shown
-constexpr int32_t VOXEL_VIEW_ROWS = 140;   // cast rows shown
-constexpr int32_t VOXEL_SCREEN_TOP = 52;   // screen row of the first shown row
+constexpr int32_t VOXEL_VIEW_TOP = 60;   // first cast row shown
+constexpr int32_t VOXEL_VIEW_ROWS = 140; // cast rows shown
+constexpr int32_t VOXEL_SCREEN_TOP = 52; // screen row of the first shown row
+static_assert(VOXEL_ROWS - VOXEL_VIEW_TOP == VOXEL_VIEW_ROWS &&
+              VOXEL_SCREEN_TOP + VOXEL_VIEW_ROWS <= SCREEN_HEIGHT);
 constexpr int32_t VOXEL_SLOPE_STEP = 2560; // slope gained per drawn row (16.16)
 // The heading turns in steps of voxel_sine (a whole turn): a quarter turn on is the cosine.
 constexpr int32_t VOXEL_QUARTER_TURN = VOXEL_SINE_SIZE / 4;
@@ -55,10 +57,10 @@ int32_t voxel_sine[VOXEL_SINE_SIZE];
 int16_t voxel_profile_u[VOXEL_PROFILE_SIZE];
 int16_t voxel_profile_v[VOXEL_PROFILE_SIZE];
 PackedPixel voxel_palette[256];
-uint8_t voxel_columns[VOXEL_ROWS][VOXEL_COLUMNS];
+// Each palette entry twice, for the two layer pixels of a cast column in one store.
+uint64_t voxel_pixel_pairs[256];
 static_assert(sizeof voxel_sine == 1024 * 4 && sizeof voxel_profile_u == 32768 * 2 &&
-              sizeof voxel_profile_v == 32768 * 2 && sizeof voxel_palette == 256 * 4 &&
-              sizeof voxel_columns == 160 * 200);
+              sizeof voxel_profile_v == 32768 * 2 && sizeof voxel_palette == 256 * 4);
 
 // The chunk's content, decoded once (the chunk itself stays loaded as the archive owns it).
 int32_t voxel_record_count = 0;
@@ -132,8 +134,10 @@ void voxel_build_palette() {
             rgb[e][c] = static_cast<uint8_t>(scaled < 63 ? scaled : 63);
         }
     rgb[0][0] = rgb[0][1] = rgb[0][2] = 0;
-    for (int32_t e = 0; e < 256; ++e)
+    for (int32_t e = 0; e < 256; ++e) {
         voxel_palette[e] = pack_lanes(dac_expand(rgb[e][0]), dac_expand(rgb[e][1]), dac_expand(rgb[e][2]));
+        voxel_pixel_pairs[e] = voxel_palette[e] * 0x100000001ull;
+    }
 }
 
 // Brings the camera to n + 1 steps from the origin, replaying from step 0 when n lies behind it.
@@ -181,13 +185,15 @@ void voxel_sum_steps() {
     }
 }
 
-// Casts one ray front to back and fills column x of voxel_columns from row 199 upwards; the rows
-// it does not reach keep the 0 they were cleared to. The ray height and slope are 16.16 values; they are kept
-// in 32-bit unsigned arithmetic so that a hostile chunk wraps around instead of overflowing. Only the rows
-// from VOXEL_VIEW_TOP down are ever shown, so the cast ends once it has passed the first of them;
-// this also bounds the work for any chunk. The profile indices of all records come first, eight
-// records at a time in 16-bit vector lanes (the same sums modulo 65536 as one at a time).
-void voxel_cast_column(int32_t x, uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
+// Casts one ray front to back and draws column x of the cast, row 199 upwards, into layer pixels
+// 2x and 2x + 1 of the rows VOXEL_SCREEN_TOP.. (cast row VOXEL_VIEW_TOP is the first shown); the
+// rows it does not reach keep the black they were cleared to. The ray height and slope are 16.16
+// values; they are kept in 32-bit unsigned arithmetic so that a hostile chunk wraps around instead of
+// overflowing. Only the rows from VOXEL_VIEW_TOP down are ever shown, so the cast ends once it has
+// passed the first of them; this also bounds the work for any chunk. The profile indices of all
+// records come first, eight records at a time in 16-bit vector lanes (the same sums modulo 65536 as
+// one at a time). Returns the number of rows drawn, from the bottom of the view up.
+int32_t voxel_cast_column(PackedPixel *dst, int32_t x, uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
     u &= 0xFFFE;
     v &= 0xFFFE;
     du &= 0xFFFE;
@@ -204,27 +210,45 @@ void voxel_cast_column(int32_t x, uint32_t u, uint32_t v, uint32_t du, uint32_t 
     }
     uint32_t slope = static_cast<uint32_t>(voxel_initial_slope);
     int32_t y = VOXEL_ROWS - 1;
+    PackedPixel *pixels = dst + (VOXEL_SCREEN_TOP + y - VOXEL_VIEW_TOP) * SCREEN_WIDTH + 2 * x;
     uint32_t h = 0;
-    const VoxelRayStep *record = voxel_records;
-    for (int32_t k = 0; k < voxel_record_count; ++k, ++record) {
-        uint32_t step = static_cast<uint32_t>(record->step);
-        int32_t H = static_cast<int32_t>(static_cast<uint32_t>(record->base) +
+    // One record: draws the rows its terrain rises over the ray; true once the ray has passed the
+    // first shown row.
+    auto cast_record = [&](int32_t k) {
+        const VoxelRayStep &record = voxel_records[k];
+        int32_t H = static_cast<int32_t>(static_cast<uint32_t>(record.base) +
                                          static_cast<uint32_t>(voxel_profile_u[u_index[k]]) +
                                          static_cast<uint32_t>(voxel_profile_v[v_index[k]]));
         if ((static_cast<int32_t>(h) >> 16) < H) {
-            uint32_t rise = static_cast<uint32_t>(record->distance) * VOXEL_SLOPE_STEP;
-            uint8_t index = static_cast<uint8_t>(
-                ((static_cast<uint32_t>(record->shade) + static_cast<uint32_t>(H)) & 0xFF) >> 1);
+            uint32_t rise = static_cast<uint32_t>(record.distance) * VOXEL_SLOPE_STEP;
+            const uint32_t index =
+                ((static_cast<uint32_t>(record.shade) + static_cast<uint32_t>(H)) & 0xFF) >> 1;
+            const uint64_t colour = voxel_pixel_pairs[index];
             do {
                 h += rise;
-                voxel_columns[y][x] = index;
+                std::memcpy(pixels, &colour, sizeof colour);
+                pixels -= SCREEN_WIDTH;
                 --y;
                 slope += VOXEL_SLOPE_STEP;
-                if (y < VOXEL_VIEW_TOP) return;
+                if (y < VOXEL_VIEW_TOP) return true;
             } while ((static_cast<int32_t>(h) >> 16) < H);
         }
-        h += step * slope;
-    }
+        h += static_cast<uint32_t>(record.step) * slope;
+        return false;
+    };
+    // Two records a turn: half the loop's own work.
+    int32_t k = 0;
+    for (; k + 2 <= voxel_record_count; k += 2)
+        if (cast_record(k) || cast_record(k + 1)) return VOXEL_VIEW_ROWS;
+    if (k < voxel_record_count && cast_record(k)) return VOXEL_VIEW_ROWS;
+    return VOXEL_ROWS - 1 - y;
+}
+
+// Copies the lowest rows of the view in the layer pixels of cast column x - 1 to those of column x.
+void voxel_copy_column(PackedPixel *dst, int32_t x, int32_t rows) {
+    PackedPixel *pixels = dst + (VOXEL_SCREEN_TOP + VOXEL_VIEW_ROWS - 1) * SCREEN_WIDTH + 2 * x;
+    for (int32_t i = 0; i < rows; ++i, pixels -= SCREEN_WIDTH)
+        std::memcpy(pixels, pixels - 2, 2 * sizeof *pixels);
 }
 
 } // namespace
@@ -251,22 +275,27 @@ void voxel_render(double t, PackedPixel *dst) {
     int32_t s256 = voxel_sine[(h + VOXEL_QUARTER_TURN) & 1023];
     int32_t s177 = voxel_sine[(h + VOXEL_V_AXIS_SKEW) & 1023];
     int32_t s433 = voxel_sine[(h + VOXEL_QUARTER_TURN + VOXEL_V_AXIS_SKEW) & 1023];
-    std::memset(voxel_columns[VOXEL_VIEW_TOP], 0, VOXEL_VIEW_ROWS * VOXEL_COLUMNS);
+    // Above and below the cast rows is black, as is the sky the rays do not reach.
+    clear_pixels(dst, SCREEN_PIXELS);
     voxel_sum_steps();
+    // A column's cast depends on x only through du and dv rounded down to even. Both are monotonic in
+    // x, so a column whose rounded pair equals that of the column before it repeats that column.
+    uint32_t cast_key = 0;
+    int32_t cast_rows = 0;
     for (int32_t x = 0; x < VOXEL_COLUMNS; ++x) {
         int32_t du = (160 * s0 - 80 * s256 + x * s256) / 256;
         int32_t dv = (160 * s433 + 80 * s177 - x * s177) / 256;
-        voxel_cast_column(x, static_cast<uint32_t>(voxel_previous_u), static_cast<uint32_t>(voxel_previous_v),
-                          static_cast<uint32_t>(du), static_cast<uint32_t>(dv));
-    }
-    // The cast rows cover screen rows VOXEL_SCREEN_TOP.. in full; above and below is black.
-    clear_pixels(dst, VOXEL_SCREEN_TOP * SCREEN_WIDTH);
-    constexpr int32_t BOTTOM = VOXEL_SCREEN_TOP + VOXEL_VIEW_ROWS;
-    clear_pixels(dst + BOTTOM * SCREEN_WIDTH, (SCREEN_HEIGHT - BOTTOM) * SCREEN_WIDTH);
-    for (int32_t i = 0; i < VOXEL_VIEW_ROWS; ++i) {
-        const uint8_t *src = voxel_columns[VOXEL_VIEW_TOP + i];
-        PackedPixel *row = dst + (VOXEL_SCREEN_TOP + i) * SCREEN_WIDTH;
-        for (int32_t j = 0; j < VOXEL_COLUMNS; ++j) row[2 * j] = row[2 * j + 1] = voxel_palette[src[j]];
+        const uint32_t du_even = static_cast<uint32_t>(du) & 0xFFFE,
+                       dv_even = static_cast<uint32_t>(dv) & 0xFFFE;
+        const uint32_t key = du_even | dv_even << 16;
+        if (x > 0 && key == cast_key) {
+            voxel_copy_column(dst, x, cast_rows);
+            continue;
+        }
+        cast_key = key;
+        cast_rows = voxel_cast_column(dst, x, static_cast<uint32_t>(voxel_previous_u),
+                                      static_cast<uint32_t>(voxel_previous_v), static_cast<uint32_t>(du),
+                                      static_cast<uint32_t>(dv));
     }
 }
 
