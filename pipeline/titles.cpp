@@ -32,6 +32,9 @@ constexpr int32_t TYPER_RUN_POOL = MAX_TYPERS * SCREEN_HEIGHT * (SCREEN_WIDTH / 
 TyperRun titles_typer_runs[TYPER_RUN_POOL];
 // Runs of row j of typer n: titles_typer_runs[row_runs[n][j]] up to row_runs[n][j + 1].
 int32_t titles_typer_row_runs[MAX_TYPERS][SCREEN_HEIGHT + 1];
+// Typer n's pixels as packed colours, row-major with the sprite's width: packed once at load, so
+// that drawing a block packs only the flashing glyph's pixels.
+PackedPixel titles_typer_colours[MAX_TYPERS][SCREEN_PIXELS];
 
 static_assert(sizeof titles_text_table / sizeof titles_text_table[0] == 8, "eight text sprites");
 static_assert(sizeof titles_image_table / sizeof titles_image_table[0] == 4, "four title images");
@@ -182,6 +185,12 @@ void titles_load_typers() {
         }
         tp.pixels = chunk_take(r, titles_pixel_bytes(tp.width, tp.height));
         used_runs = titles_find_runs(tp, used_runs, titles_typer_row_runs[titles_typer_count]);
+        // On the screen, so at most SCREEN_PIXELS of them.
+        const int64_t pixel_count = static_cast<int64_t>(tp.width) * tp.height;
+        for (int64_t i = 0; i < pixel_count; ++i) {
+            const uint8_t *p = tp.pixels + 4 * i;
+            titles_typer_colours[titles_typer_count][i] = pack_lanes(p[0], p[1], p[2]);
+        }
         titles_typer_table[titles_typer_count++] = tp;
     }
 }
@@ -416,6 +425,7 @@ void titles_draw_typed_runs(int32_t n, const TyperProgress &at, int32_t a, Packe
         const uint32_t flash_from = band ? static_cast<uint32_t>(band_from) : 0;
         const uint32_t flash_count = band ? static_cast<uint32_t>(band_to - band_from) : 0;
         const uint8_t *src = tp.pixels + static_cast<int64_t>(j) * tp.width * 4;
+        const PackedPixel *packed = titles_typer_colours[n] + static_cast<int64_t>(j) * tp.width;
         const int32_t base = (tp.y + j) * SCREEN_WIDTH + tp.x;
         PackedPixel *row_a = layer_a + base;
         PackedPixel *row_b = layer_b + base;
@@ -424,14 +434,14 @@ void titles_draw_typed_runs(int32_t n, const TyperProgress &at, int32_t a, Packe
             const int32_t to = std::min<int32_t>(titles_typer_runs[r].to, columns);
             for (int32_t i = titles_typer_runs[r].from; i < to; ++i) {
                 const uint8_t *p = src + 4 * i;
-                int32_t red = p[0], green = p[1], blue = p[2];
+                PackedPixel colour = packed[i];
                 if (static_cast<uint32_t>(i) - flash_from < flash_count) {
-                    red += ((255 - red) * h) >> 8;
-                    green += ((255 - green) * h) >> 8;
-                    blue += ((255 - blue) * h) >> 8;
+                    const int32_t red = p[0] + (((255 - p[0]) * h) >> 8);
+                    const int32_t green = p[1] + (((255 - p[1]) * h) >> 8);
+                    const int32_t blue = p[2] + (((255 - p[2]) * h) >> 8);
+                    colour = pack_lanes(static_cast<uint32_t>(red), static_cast<uint32_t>(green),
+                                        static_cast<uint32_t>(blue));
                 }
-                const PackedPixel colour = pack_lanes(
-                    static_cast<uint32_t>(red), static_cast<uint32_t>(green), static_cast<uint32_t>(blue));
                 const int32_t w = weight[p[3]];
                 // At weight 256 the blend gives exactly the colour, whatever lies below.
                 row_a[i] =
