@@ -1,6 +1,7 @@
 // Sphere: a block ray tracer of a faceted ball over a fogged lattice floor, with occluded sparks.
 #include "effects/sphere_internal.h"
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -34,11 +35,63 @@ RayFacets sphere_facets;
 // The ball is lit from a fixed direction, so each facet has one colour.
 PackedPixel sphere_facet_colour[RAY_FACET_SLOTS];
 
+// The facet lookup of a hit, with the same results as ray_facet_slot on sphere_facets for every
+// finite unit normal, without its band scan from the pole and its second division and rounding:
+// - the band scan starts at the number of boundaries whose cosine lies above the whole bucket
+//   (1/64 wide) of n.y, all of which the scan would pass anyway, so at most a step or two remain;
+// - the sector is a function of the arctangent table index and of which of |x|, |y| is larger and
+//   the two signs alone, so every value band_of_atan2 (clamped) can give sits in a table built
+//   with its own operations.
+constexpr int32_t SPHERE_BAND_BUCKETS = 128;
+uint8_t sphere_band_start[SPHERE_BAND_BUCKETS + 1];
+constexpr int32_t SPHERE_SECTOR_CASES = 8; // bit 0: |x| < |y|, bit 1: x < 0, bit 2: y < 0
+uint8_t sphere_sector_offset[SPHERE_SECTOR_CASES][1025];
+
 // The frame's state, set by sphere_frame_setup.
 RayCamera sphere_view;
 RayVector sphere_centre;
 RayVector sphere_ball_o; // camera - ball centre
 double sphere_ball_m;    // |o|^2 - radius^2
+
+void sphere_build_facet_lookup() {
+    const RayFacets &f = sphere_facets;
+    for (int32_t bucket = 0; bucket <= SPHERE_BAND_BUCKETS; ++bucket) {
+        // Above every cosine that lands in the bucket, with room for the rounding of its index.
+        const double top = (bucket + 1) * (2.0 / SPHERE_BAND_BUCKETS) - 1 + 1e-9;
+        int32_t band = 0;
+        while (band < f.band_count && f.band_cosine[band] >= top) ++band;
+        sphere_band_start[bucket] = static_cast<uint8_t>(band);
+    }
+    for (int32_t c = 0; c < SPHERE_SECTOR_CASES; ++c) {
+        for (int32_t j = 0; j <= 1024; ++j) {
+            // band_of_atan2's steps after its table index.
+            double v = (c & 1) ? std::numbers::pi / 2 - atan_table[j] : atan_table[j];
+            if (c & 2) v = std::numbers::pi - v;
+            if (c & 4) v = -v;
+            int32_t sector = round_to_int(v / f.lon_step);
+            if (sector < -f.sector_limit) sector = -f.sector_limit;
+            if (sector > f.sector_limit) sector = f.sector_limit;
+            sphere_sector_offset[c][j] = static_cast<uint8_t>(sector + f.sector_limit);
+        }
+    }
+}
+
+// ray_facet_slot(sphere_facets, n) for a finite n.
+[[gnu::always_inline]] inline int32_t sphere_facet_slot(const RayVector &n) {
+    const RayFacets &f = sphere_facets;
+    double cosine = n.y;
+    if (cosine > 1.0) cosine = 1.0;
+    if (cosine < -1.0) cosine = -1.0;
+    int32_t band = sphere_band_start[static_cast<int32_t>((cosine + 1) * (SPHERE_BAND_BUCKETS / 2))];
+    while (band < f.band_count && !(f.band_cosine[band] < cosine)) ++band;
+    const double x = n.x, y = n.z;
+    if (x == 0.0 && y == 0.0) return band * RAY_MAX_SECTORS + f.sector_limit;
+    const double ax = std::fabs(x), ay = std::fabs(y);
+    const bool steep = !(ax >= ay);
+    const int32_t j = steep ? round_to_int(ax / ay * 1024) : round_to_int(ay / ax * 1024);
+    const int32_t c = (steep ? 1 : 0) | (x < 0.0 ? 2 : 0) | (y < 0.0 ? 4 : 0);
+    return band * RAY_MAX_SECTORS + sphere_sector_offset[c][j];
+}
 
 void sphere_build_tables() {
     for (int32_t r = 0; r < SPHERE_BLOCK_ROWS; ++r) {
@@ -52,6 +105,7 @@ void sphere_build_tables() {
         sphere_pool_table[i] = static_cast<float>(1.2 * std::exp(-3.0 * i / 256));
     }
     ray_facets_build(sphere_facets, 0.3, 0.35);
+    sphere_build_facet_lookup();
     for (int32_t slot = 0; slot < RAY_FACET_SLOTS; ++slot) {
         const RayVector &facet = ray_facet_normal(sphere_facets, slot);
         double lam = 0.3 * facet.x + 0.8 * facet.y + 0.5 * facet.z;
@@ -424,7 +478,7 @@ int32_t sphere_trace_ball(const RayVector &u, PackedPixel *colour, double *dista
     const double s = -b - std::sqrt(disc);
     const RayVector n = {(o.x + s * u.x) / SPHERE_RADIUS, (o.y + s * u.y) / SPHERE_RADIUS,
                          (o.z + s * u.z) / SPHERE_RADIUS};
-    *colour = sphere_facet_colour[ray_facet_slot(sphere_facets, n)];
+    *colour = sphere_facet_colour[sphere_facet_slot(n)];
     *distance = s;
     return 1;
 }
