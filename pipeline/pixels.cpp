@@ -24,14 +24,19 @@ typedef uint32_t PixelWords __attribute__((vector_size(16)));
 // The colour a glow adds at each falloff index d: lane values min(255, (k * falloff[d]) >> 12) in
 // 32-bit unsigned arithmetic (a negative, wrapped colour saturates at 255 as well). The effects
 // draw the same few colours over and over (a trail's lights, a ring's glows, the same lights on
-// every frame), so the last tables live in a small cache keyed by the three colour factors.
-constexpr int32_t GLOW_CACHE_SLOTS = 64;
+// every frame), so the last tables live in a small cache keyed by the three colour factors. A
+// frame's glows use up to about thirty colours per effect and two effects draw at once, so each
+// place of the cache holds four tables (replaced in turn) and colours that share a place do not
+// push each other out.
+constexpr int32_t GLOW_CACHE_SETS = 64;
+constexpr int32_t GLOW_CACHE_WAYS = 4;
 struct GlowColours {
     bool filled;
     uint32_t k_red, k_green, k_blue;
     PackedPixel colour[GLOW_CUTOFF + 1];
 };
-GlowColours glow_cache[GLOW_CACHE_SLOTS];
+GlowColours glow_cache[GLOW_CACHE_SETS][GLOW_CACHE_WAYS];
+int32_t glow_cache_next[GLOW_CACHE_SETS]; // the way a new table replaces next
 GlowColours glow_spare;
 
 void glow_fill(GlowColours &c, uint32_t k_red, uint32_t k_green, uint32_t k_blue) {
@@ -54,11 +59,17 @@ const PackedPixel *glow_colours(uint32_t k_red, uint32_t k_green, uint32_t k_blu
         glow_fill(glow_spare, k_red, k_green, k_blue);
         return glow_spare.colour;
     }
-    GlowColours &c = glow_cache[(k_red * 7u + k_green * 131u + k_blue * 1031u) % GLOW_CACHE_SLOTS];
-    if (!c.filled || c.k_red != k_red || c.k_green != k_green || c.k_blue != k_blue) {
-        glow_fill(c, k_red, k_green, k_blue);
-        c.filled = true;
+    const uint32_t set = (k_red * 7u + k_green * 131u + k_blue * 1031u) % GLOW_CACHE_SETS;
+    GlowColours *ways = glow_cache[set];
+    for (int32_t w = 0; w < GLOW_CACHE_WAYS; ++w) {
+        const GlowColours &c = ways[w];
+        if (c.filled && c.k_red == k_red && c.k_green == k_green && c.k_blue == k_blue) return c.colour;
     }
+    const int32_t victim = glow_cache_next[set];
+    glow_cache_next[set] = (victim + 1) % GLOW_CACHE_WAYS;
+    GlowColours &c = ways[victim];
+    glow_fill(c, k_red, k_green, k_blue);
+    c.filled = true;
     return c.colour;
 }
 

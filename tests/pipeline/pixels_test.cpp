@@ -156,14 +156,20 @@ TEST_F(PixelsTest, GlowPeaksAtTheCentreAndEndsNearTwoPointTwoRadii) {
 }
 
 TEST_F(PixelsTest, GlowsOfOtherColoursDoNotLeaveTheirsBehind) {
-    // The glow colours are kept between glows; red factors 64 and 128 share a place there, and
-    // each glow must still add its own colour, the first one again after the other.
-    GuardedLayer first, other, again;
+    // The glow colours are kept between glows; red factors that are multiples of 64 share a place
+    // there, more of them than it holds, and each glow must still add its own colour, the first
+    // one again after the others have pushed it out.
+    GuardedLayer first, again;
     add_glow(first.layer(), 120, 90, 6, 64, 0, 0, 1);
-    add_glow(other.layer(), 120, 90, 6, 128, 0, 0, 1);
+    for (int32_t red = 128; red <= 448; red += 64) {
+        SCOPED_TRACE(red);
+        GuardedLayer other;
+        add_glow(other.layer(), 120, 90, 6, red, 0, 0, 1);
+        EXPECT_EQ(other.at(120, 90), pack_lanes(std::min<uint32_t>(255, red), 0, 0));
+        EXPECT_EQ(lane(other.at(126, 90), 0), static_cast<uint32_t>(red * falloff_table[53] >> 12));
+    }
     add_glow(again.layer(), 120, 90, 6, 64, 0, 0, 1);
     EXPECT_EQ(first.at(120, 90), pack_lanes(64, 0, 0));
-    EXPECT_EQ(other.at(120, 90), pack_lanes(128, 0, 0));
     EXPECT_EQ(again.memory, first.memory);
 }
 
