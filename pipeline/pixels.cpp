@@ -73,6 +73,35 @@ const PackedPixel *glow_colours(uint32_t k_red, uint32_t k_green, uint32_t k_blu
     return c.colour;
 }
 
+// The widest clipped box whose column terms add_glow_clipped keeps (every frame's rows fit).
+constexpr int32_t GLOW_MAX_COLUMNS = 512;
+
+// Adds the glow to count pixels of a row run where every pixel lies within the cut-off: pixel i
+// gets ready[((dx2[i] + dy2) * kd) >> 16] (unsigned product read as signed, arithmetic shift,
+// as in the per-pixel loop), saturating per lane. Four pixels at a time in vector words, which
+// take the same 32-bit operations lane by lane.
+void glow_add_run(PackedPixel *pixels, const int32_t *dx2, int32_t count, int32_t dy2, uint32_t kd,
+                  const PackedPixel *ready) {
+    typedef int32_t SignedWords __attribute__((vector_size(16)));
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        PixelWords column, dst;
+        std::memcpy(&column, dx2 + i, sizeof column);
+        std::memcpy(&dst, pixels + i, sizeof dst);
+        const SignedWords d = reinterpret_cast<SignedWords>((column + static_cast<uint32_t>(dy2)) * kd) >> 16;
+        const PixelWords add = {ready[d[0]], ready[d[1]], ready[d[2]], ready[d[3]]};
+        // saturating_add in every lane.
+        const PixelWords p = dst + add;
+        const PixelWords m = p & LANE_CARRY_MASK;
+        const PixelWords out = (p | (m - (m >> 8))) & LANE_VALUE_MASK;
+        std::memcpy(pixels + i, &out, sizeof out);
+    }
+    for (; i < count; ++i) {
+        const uint32_t sum = static_cast<uint32_t>(dx2[i]) + static_cast<uint32_t>(dy2);
+        pixels[i] = saturating_add(pixels[i], ready[static_cast<int32_t>(sum * kd) >> 16]);
+    }
+}
+
 } // namespace
 
 void build_shared_tables() {
@@ -159,6 +188,14 @@ void add_glow_clipped(PackedPixel *dst, int32_t stride, int32_t clip_width, int3
         kd > 0 && far_dx8 <= 46340 && far_dy8 <= 46340 &&
         ((far_dx8 * far_dx8 >> 8) + (far_dy8 * far_dy8 >> 8)) * int64_t{kd} < (int64_t{1} << 31);
     const int64_t limit = (int64_t{GLOW_CUTOFF + 1} * 65536 - 1) / (kd > 0 ? int64_t{kd} : 1);
+    // Without wrap-around every column's (dx8 * dx8) >> 8 is the same in each row: taken once.
+    int32_t column_dx2[GLOW_MAX_COLUMNS];
+    const bool by_columns = no_wrap && x1 - x0 < GLOW_MAX_COLUMNS;
+    if (by_columns) {
+        uint32_t dx8 = static_cast<uint32_t>(dx8_start);
+        for (int32_t x = x0; x <= x1; ++x, dx8 += 256u)
+            column_dx2[x - x0] = static_cast<int32_t>(dx8 * dx8) >> 8;
+    }
     for (int32_t y = y0; y <= y1; ++y) {
         const uint32_t dy8 = static_cast<uint32_t>(y) * 256u - static_cast<uint32_t>(cy8);
         const int32_t dy2 = static_cast<int32_t>(dy8 * dy8) >> 8;
@@ -175,6 +212,10 @@ void add_glow_clipped(PackedPixel *dst, int32_t stride, int32_t clip_width, int3
             const int64_t from = -((reach - cx8) >> 8), to = (cx8 + reach) >> 8;
             if (from > first) first = static_cast<int32_t>(from);
             if (to < last) last = static_cast<int32_t>(to);
+        }
+        if (by_columns) {
+            glow_add_run(row + first, column_dx2 + (first - x0), last - first + 1, dy2, kd, ready);
+            continue;
         }
         uint32_t dx8 = static_cast<uint32_t>(dx8_start) + static_cast<uint32_t>(first - x0) * 256u;
         for (int32_t x = first; x <= last; ++x, dx8 += 256u) {
