@@ -119,6 +119,22 @@ void sphere_build_tables() {
     sphere_tables_built = true;
 }
 
+// sphere_trace_ball, inlined into the raster's block loops.
+[[gnu::always_inline]] inline bool sphere_ball_hit(const RayVector &u, PackedPixel *colour,
+                                                   double *distance) {
+    const RayVector &o = sphere_ball_o;
+    const double b = ray_dot(u, o);
+    if (b >= 0) return false;
+    const double disc = b * b - sphere_ball_m;
+    if (disc <= 0) return false;
+    const double s = -b - std::sqrt(disc);
+    const RayVector n = {(o.x + s * u.x) / SPHERE_RADIUS, (o.y + s * u.y) / SPHERE_RADIUS,
+                         (o.z + s * u.z) / SPHERE_RADIUS};
+    *colour = sphere_facet_colour[sphere_facet_slot(n)];
+    *distance = s;
+    return true;
+}
+
 // Whether floor point (x, z) lies on one of the diagonal lattice lines. The one per-block test of
 // the near floor: inlined.
 [[gnu::always_inline]] inline bool sphere_on_line(double x, double z) {
@@ -259,10 +275,20 @@ SphereBallBlocks sphere_ball_blocks(const RayBox &box, int32_t y) {
     return {(box.first_column + 1) >> 1, box.last_column >> 1};
 }
 
-// The camera-space ray of block n, not of unit length.
+// step * n for the columns n = 0 .. 160 of the frame: the same for every row.
+RayVector sphere_column_step[SPHERE_BLOCK_COLUMNS + 1];
+
+void sphere_column_steps(const RayVector &step) {
+    for (int32_t n = 0; n <= SPHERE_BLOCK_COLUMNS; ++n) {
+        const double c = n;
+        sphere_column_step[n] = {step.x * c, step.y * c, step.z * c};
+    }
+}
+
+// The camera-space ray of block n, not of unit length: base + step * n.
 [[gnu::always_inline]] inline RayVector sphere_ray(const SphereRow &row, int32_t n) {
-    const double c = n;
-    return RayVector{row.base.x + row.step.x * c, row.base.y + row.step.y * c, row.base.z + row.step.z * c};
+    const RayVector &across = sphere_column_step[n];
+    return RayVector{row.base.x + across.x, row.base.y + across.y, row.base.z + across.z};
 }
 
 // Intersects the rays of every eighth block with the floor; a ray that does not reach it lies at
@@ -300,7 +326,7 @@ bool sphere_span_meets_ball(SphereBallBlocks ball, int32_t k) {
     if (!(ball.first <= n && n <= ball.last)) return false;
     const RayVector d = sphere_ray(row, n);
     const double inverse = row.inv[n];
-    return sphere_trace_ball(RayVector{d.x * inverse, d.y * inverse, d.z * inverse}, colour, depth) != 0;
+    return sphere_ball_hit(RayVector{d.x * inverse, d.y * inverse, d.z * inverse}, colour, depth);
 }
 
 // Fills the 2x2 pixels of block n and its depth.
@@ -381,8 +407,9 @@ void sphere_near_span(const SphereRow &row, SphereBallBlocks ball, int32_t k, Sp
     // Each end's light (fog and pool) and red and green levels are those of the neighbouring
     // span's shared end; only the blues, through the slope of the ray read at a neighbouring
     // column, differ.
-    const double ny_a = (row.base.y + row.step.y * (8 * k)) * static_cast<double>(row.inv[8 * k]);
-    const double ny_b = (row.base.y + row.step.y * (8 * (k + 1))) * static_cast<double>(row.inv[8 * k + 7]);
+    const double ny_a = (row.base.y + sphere_column_step[8 * k].y) * static_cast<double>(row.inv[8 * k]);
+    const double ny_b =
+        (row.base.y + sphere_column_step[8 * (k + 1)].y) * static_cast<double>(row.inv[8 * k + 7]);
     FloorColourPair a, b;
     if (shared->at == k) {
         a = shared->levels;
@@ -470,17 +497,7 @@ void sphere_frame_setup(double t) {
 }
 
 int32_t sphere_trace_ball(const RayVector &u, PackedPixel *colour, double *distance) {
-    const RayVector &o = sphere_ball_o;
-    const double b = ray_dot(u, o);
-    if (b >= 0) return 0;
-    const double disc = b * b - sphere_ball_m;
-    if (disc <= 0) return 0;
-    const double s = -b - std::sqrt(disc);
-    const RayVector n = {(o.x + s * u.x) / SPHERE_RADIUS, (o.y + s * u.y) / SPHERE_RADIUS,
-                         (o.z + s * u.z) / SPHERE_RADIUS};
-    *colour = sphere_facet_colour[sphere_facet_slot(n)];
-    *distance = s;
-    return 1;
+    return sphere_ball_hit(u, colour, distance) ? 1 : 0;
 }
 
 void sphere_floor_sample(double hx, double hz, double dist, double ny, FloorColourPair *pair) {
@@ -519,6 +536,7 @@ void sphere_render(double t, PackedPixel *dst) {
     const double per_block = 2 / RAY_FOCAL;
     SphereRow row;
     row.step = {cam.right.x * per_block, cam.right.y * per_block, cam.right.z * per_block};
+    sphere_column_steps(row.step);
     for (int32_t y = 0; y < SCREEN_HEIGHT; y += 2) {
         sphere_row_begin(cam, y, dst, &row);
         sphere_floor_samples(cam, h, &row);
