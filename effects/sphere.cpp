@@ -144,18 +144,6 @@ void sphere_build_tables() {
     return (f1 < f2 ? f1 : f2) < 0.14;
 }
 
-// sphere_on_line for a point of the near floor (within 30 units of the camera, so 6 (x +- z)
-// stays far inside the int32 range). There the low word of the rounded value converted back is the
-// double (v + 1.5 * 2^52) - 1.5 * 2^52 itself: the same differences without the trips between
-// registers.
-[[gnu::always_inline]] inline bool sphere_on_near_line(double x, double z) {
-    constexpr double SHIFT = 6755399441055744.0;
-    const double u1 = 6 * (x + z), u2 = 6 * (x - z);
-    const double f1 = std::fabs(u1 - ((u1 - 0.5 + SHIFT) - SHIFT) - 0.5);
-    const double f2 = std::fabs(u2 - ((u2 - 0.5 + SHIFT) - SHIFT) - 0.5);
-    return (f1 < f2 ? f1 : f2) < 0.14;
-}
-
 // Visibility through the fog, the light pool's strength and the horizon's blue at a floor point.
 struct SphereFloorLight {
     double visibility, pool, sky;
@@ -338,9 +326,33 @@ bool sphere_span_meets_ball(SphereBallBlocks ball, int32_t k) {
 }
 
 // The floor point of the next block of a near span and its step per block.
+// Kept as x + z and x - z in the two lanes of a vector: xx = (x, x), zz = (z, -z), so that one add
+// gives both of the lattice's sums. Negation is exact, so -z stepped by -dz stays the exact
+// negation of z stepped by dz, and x + (-z) is x - z to the last bit.
+typedef double SpherePair __attribute__((vector_size(16)));
 struct SphereFloorWalk {
-    double x, z, dx, dz;
+    SpherePair xx, zz, dxx, dzz;
 };
+
+SphereFloorWalk sphere_floor_walk(double x, double z, double dx, double dz) {
+    return {SpherePair{x, x}, SpherePair{z, -z}, SpherePair{dx, dx}, SpherePair{dz, -dz}};
+}
+
+// sphere_on_line of the walk's point, both lattice directions in one vector. The point lies on the
+// near floor (within 30 units of the camera, so 6 (x +- z) stays far inside the int32 range), and
+// there the low word of the rounded value converted back is the double (v + 1.5 * 2^52) -
+// 1.5 * 2^52 itself: the same differences without the trips between registers.
+[[gnu::always_inline]] inline bool sphere_walk_on_line(const SphereFloorWalk &walk) {
+    constexpr double SHIFT = 6755399441055744.0;
+    typedef int64_t SphereMask __attribute__((vector_size(16)));
+    const SpherePair u = 6 * (walk.xx + walk.zz);
+    const SpherePair f = u - ((u - 0.5 + SHIFT) - SHIFT) - 0.5;
+    // |f| by clearing the sign bits; the smaller of two finite distances is below 0.14 exactly
+    // when either is.
+    const SphereMask magnitude = reinterpret_cast<SphereMask>(f) & INT64_MAX;
+    const SphereMask near = reinterpret_cast<SpherePair>(magnitude) < 0.14;
+    return (near[0] | near[1]) != 0;
+}
 
 // Block n of a near span: the ball where it covers the block (looked for only with BALL), else the
 // floor colour that floor_colour gives for a point on a lattice line or off it; then the walk
@@ -351,9 +363,9 @@ template <bool BALL, typename FloorColour>
     double depth = SPHERE_NO_BALL;
     PackedPixel colour;
     if (!(BALL && sphere_ball_block(row, ball, n, &colour, &depth)))
-        colour = floor_colour(sphere_on_near_line(walk.x, walk.z));
-    walk.x += walk.dx;
-    walk.z += walk.dz;
+        colour = floor_colour(sphere_walk_on_line(walk));
+    walk.xx += walk.dxx;
+    walk.zz += walk.dzz;
     sphere_put(row, n, colour, depth);
 }
 
@@ -426,9 +438,9 @@ void sphere_near_span(const SphereRow &row, SphereBallBlocks ball, int32_t k, Sp
     const FloorColourPair d = {(b.bright_red - a.bright_red) / 8,   (b.bright_green - a.bright_green) / 8,
                                (b.bright_blue - a.bright_blue) / 8, (b.dark_red - a.dark_red) / 8,
                                (b.dark_green - a.dark_green) / 8,   (b.dark_blue - a.dark_blue) / 8};
-    const SphereFloorWalk walk = {row.sample_x[k], row.sample_z[k],
-                                  (row.sample_x[k + 1] - row.sample_x[k]) * 0.125,
-                                  (row.sample_z[k + 1] - row.sample_z[k]) * 0.125};
+    const SphereFloorWalk walk =
+        sphere_floor_walk(row.sample_x[k], row.sample_z[k], (row.sample_x[k + 1] - row.sample_x[k]) * 0.125,
+                          (row.sample_z[k + 1] - row.sample_z[k]) * 0.125);
     const bool fit = sphere_levels_fit(a) && sphere_levels_fit(b);
     if (sphere_span_meets_ball(ball, k)) {
         if (fit)
