@@ -350,7 +350,7 @@ SphereFloorWalk sphere_floor_walk(double x, double z, double dx, double dz) {
     // |f| by clearing the sign bits; the smaller of two finite distances is below 0.14 exactly
     // when either is.
     const SphereMask magnitude = reinterpret_cast<SphereMask>(f) & INT64_MAX;
-    const SphereMask near = reinterpret_cast<SpherePair>(magnitude) < 0.14;
+    const auto near = reinterpret_cast<SpherePair>(magnitude) < 0.14;
     return (near[0] | near[1]) != 0;
 }
 
