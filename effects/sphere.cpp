@@ -85,9 +85,10 @@ void sphere_build_facet_lookup() {
     int32_t band = sphere_band_start[static_cast<int32_t>((cosine + 1) * (SPHERE_BAND_BUCKETS / 2))];
     while (band < f.band_count && !(f.band_cosine[band] < cosine)) ++band;
     const double x = n.x, y = n.z;
-    if (x == 0.0 && y == 0.0) return band * RAY_MAX_SECTORS + f.sector_limit;
     const double ax = std::fabs(x), ay = std::fabs(y);
     const bool steep = !(ax >= ay);
+    // Both zero exactly when the flat side's |x| is zero.
+    if (!steep && ax == 0.0) return band * RAY_MAX_SECTORS + f.sector_limit;
     const int32_t j = steep ? round_to_int(ax / ay * 1024) : round_to_int(ay / ax * 1024);
     const int32_t c = (steep ? 1 : 0) | (x < 0.0 ? 2 : 0) | (y < 0.0 ? 4 : 0);
     return band * RAY_MAX_SECTORS + sphere_sector_offset[c][j];
