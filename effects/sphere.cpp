@@ -1,6 +1,7 @@
 // Sphere: a block ray tracer of a faceted ball over a fogged lattice floor, with occluded sparks.
 #include "effects/sphere_internal.h"
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -34,11 +35,64 @@ RayFacets sphere_facets;
 // The ball is lit from a fixed direction, so each facet has one colour.
 PackedPixel sphere_facet_colour[RAY_FACET_SLOTS];
 
+// The facet lookup of a hit, with the same results as ray_facet_slot on sphere_facets for every
+// finite unit normal, without its band scan from the pole and its second division and rounding:
+// - the band scan starts at the number of boundaries whose cosine lies above the whole bucket
+//   (1/64 wide) of n.y, all of which the scan would pass anyway, so at most a step or two remain;
+// - the sector is a function of the arctangent table index and of which of |x|, |y| is larger and
+//   the two signs alone, so every value band_of_atan2 (clamped) can give sits in a table built
+//   with its own operations.
+constexpr int32_t SPHERE_BAND_BUCKETS = 128;
+uint8_t sphere_band_start[SPHERE_BAND_BUCKETS + 1];
+constexpr int32_t SPHERE_SECTOR_CASES = 8; // bit 0: |x| < |y|, bit 1: x < 0, bit 2: y < 0
+uint8_t sphere_sector_offset[SPHERE_SECTOR_CASES][1025];
+
 // The frame's state, set by sphere_frame_setup.
 RayCamera sphere_view;
 RayVector sphere_centre;
 RayVector sphere_ball_o; // camera - ball centre
 double sphere_ball_m;    // |o|^2 - radius^2
+
+void sphere_build_facet_lookup() {
+    const RayFacets &f = sphere_facets;
+    for (int32_t bucket = 0; bucket <= SPHERE_BAND_BUCKETS; ++bucket) {
+        // Above every cosine that lands in the bucket, with room for the rounding of its index.
+        const double top = (bucket + 1) * (2.0 / SPHERE_BAND_BUCKETS) - 1 + 1e-9;
+        int32_t band = 0;
+        while (band < f.band_count && f.band_cosine[band] >= top) ++band;
+        sphere_band_start[bucket] = static_cast<uint8_t>(band);
+    }
+    for (int32_t c = 0; c < SPHERE_SECTOR_CASES; ++c) {
+        for (int32_t j = 0; j <= 1024; ++j) {
+            // band_of_atan2's steps after its table index.
+            double v = (c & 1) ? std::numbers::pi / 2 - atan_table[j] : atan_table[j];
+            if (c & 2) v = std::numbers::pi - v;
+            if (c & 4) v = -v;
+            int32_t sector = round_to_int(v / f.lon_step);
+            if (sector < -f.sector_limit) sector = -f.sector_limit;
+            if (sector > f.sector_limit) sector = f.sector_limit;
+            sphere_sector_offset[c][j] = static_cast<uint8_t>(sector + f.sector_limit);
+        }
+    }
+}
+
+// ray_facet_slot(sphere_facets, n) for a finite n.
+[[gnu::always_inline]] inline int32_t sphere_facet_slot(const RayVector &n) {
+    const RayFacets &f = sphere_facets;
+    double cosine = n.y;
+    if (cosine > 1.0) cosine = 1.0;
+    if (cosine < -1.0) cosine = -1.0;
+    int32_t band = sphere_band_start[static_cast<int32_t>((cosine + 1) * (SPHERE_BAND_BUCKETS / 2))];
+    while (band < f.band_count && !(f.band_cosine[band] < cosine)) ++band;
+    const double x = n.x, y = n.z;
+    const double ax = std::fabs(x), ay = std::fabs(y);
+    const bool steep = !(ax >= ay);
+    // Both zero exactly when the flat side's |x| is zero.
+    if (!steep && ax == 0.0) return band * RAY_MAX_SECTORS + f.sector_limit;
+    const int32_t j = steep ? round_to_int(ax / ay * 1024) : round_to_int(ay / ax * 1024);
+    const int32_t c = (steep ? 1 : 0) | (x < 0.0 ? 2 : 0) | (y < 0.0 ? 4 : 0);
+    return band * RAY_MAX_SECTORS + sphere_sector_offset[c][j];
+}
 
 void sphere_build_tables() {
     for (int32_t r = 0; r < SPHERE_BLOCK_ROWS; ++r) {
@@ -52,6 +106,7 @@ void sphere_build_tables() {
         sphere_pool_table[i] = static_cast<float>(1.2 * std::exp(-3.0 * i / 256));
     }
     ray_facets_build(sphere_facets, 0.3, 0.35);
+    sphere_build_facet_lookup();
     for (int32_t slot = 0; slot < RAY_FACET_SLOTS; ++slot) {
         const RayVector &facet = ray_facet_normal(sphere_facets, slot);
         double lam = 0.3 * facet.x + 0.8 * facet.y + 0.5 * facet.z;
@@ -65,24 +120,28 @@ void sphere_build_tables() {
     sphere_tables_built = true;
 }
 
+// sphere_trace_ball, inlined into the raster's block loops.
+[[gnu::always_inline]] inline bool sphere_ball_hit(const RayVector &u, PackedPixel *colour,
+                                                   double *distance) {
+    const RayVector &o = sphere_ball_o;
+    const double b = ray_dot(u, o);
+    if (b >= 0) return false;
+    const double disc = b * b - sphere_ball_m;
+    if (disc <= 0) return false;
+    const double s = -b - std::sqrt(disc);
+    const RayVector n = {(o.x + s * u.x) / SPHERE_RADIUS, (o.y + s * u.y) / SPHERE_RADIUS,
+                         (o.z + s * u.z) / SPHERE_RADIUS};
+    *colour = sphere_facet_colour[sphere_facet_slot(n)];
+    *distance = s;
+    return true;
+}
+
 // Whether floor point (x, z) lies on one of the diagonal lattice lines. The one per-block test of
 // the near floor: inlined.
 [[gnu::always_inline]] inline bool sphere_on_line(double x, double z) {
     const double u1 = 6 * (x + z), u2 = 6 * (x - z);
     const double f1 = std::fabs(u1 - round_to_int(u1 - 0.5) - 0.5);
     const double f2 = std::fabs(u2 - round_to_int(u2 - 0.5) - 0.5);
-    return (f1 < f2 ? f1 : f2) < 0.14;
-}
-
-// sphere_on_line for a point of the near floor (within 30 units of the camera, so 6 (x +- z)
-// stays far inside the int32 range). There the low word of the rounded value converted back is the
-// double (v + 1.5 * 2^52) - 1.5 * 2^52 itself: the same differences without the trips between
-// registers.
-[[gnu::always_inline]] inline bool sphere_on_near_line(double x, double z) {
-    constexpr double SHIFT = 6755399441055744.0;
-    const double u1 = 6 * (x + z), u2 = 6 * (x - z);
-    const double f1 = std::fabs(u1 - ((u1 - 0.5 + SHIFT) - SHIFT) - 0.5);
-    const double f2 = std::fabs(u2 - ((u2 - 0.5 + SHIFT) - SHIFT) - 0.5);
     return (f1 < f2 ? f1 : f2) < 0.14;
 }
 
@@ -205,10 +264,20 @@ SphereBallBlocks sphere_ball_blocks(const RayBox &box, int32_t y) {
     return {(box.first_column + 1) >> 1, box.last_column >> 1};
 }
 
-// The camera-space ray of block n, not of unit length.
+// step * n for the columns n = 0 .. 160 of the frame: the same for every row.
+RayVector sphere_column_step[SPHERE_BLOCK_COLUMNS + 1];
+
+void sphere_column_steps(const RayVector &step) {
+    for (int32_t n = 0; n <= SPHERE_BLOCK_COLUMNS; ++n) {
+        const double c = n;
+        sphere_column_step[n] = {step.x * c, step.y * c, step.z * c};
+    }
+}
+
+// The camera-space ray of block n, not of unit length: base + step * n.
 [[gnu::always_inline]] inline RayVector sphere_ray(const SphereRow &row, int32_t n) {
-    const double c = n;
-    return RayVector{row.base.x + row.step.x * c, row.base.y + row.step.y * c, row.base.z + row.step.z * c};
+    const RayVector &across = sphere_column_step[n];
+    return RayVector{row.base.x + across.x, row.base.y + across.y, row.base.z + across.z};
 }
 
 // Intersects the rays of every eighth block with the floor; a ray that does not reach it lies at
@@ -246,7 +315,7 @@ bool sphere_span_meets_ball(SphereBallBlocks ball, int32_t k) {
     if (!(ball.first <= n && n <= ball.last)) return false;
     const RayVector d = sphere_ray(row, n);
     const double inverse = row.inv[n];
-    return sphere_trace_ball(RayVector{d.x * inverse, d.y * inverse, d.z * inverse}, colour, depth) != 0;
+    return sphere_ball_hit(RayVector{d.x * inverse, d.y * inverse, d.z * inverse}, colour, depth);
 }
 
 // Fills the 2x2 pixels of block n and its depth.
@@ -258,9 +327,33 @@ bool sphere_span_meets_ball(SphereBallBlocks ball, int32_t k) {
 }
 
 // The floor point of the next block of a near span and its step per block.
+// Kept as x + z and x - z in the two lanes of a vector: xx = (x, x), zz = (z, -z), so that one add
+// gives both of the lattice's sums. Negation is exact, so -z stepped by -dz stays the exact
+// negation of z stepped by dz, and x + (-z) is x - z to the last bit.
+typedef double SpherePair __attribute__((vector_size(16)));
 struct SphereFloorWalk {
-    double x, z, dx, dz;
+    SpherePair xx, zz, dxx, dzz;
 };
+
+SphereFloorWalk sphere_floor_walk(double x, double z, double dx, double dz) {
+    return {SpherePair{x, x}, SpherePair{z, -z}, SpherePair{dx, dx}, SpherePair{dz, -dz}};
+}
+
+// sphere_on_line of the walk's point, both lattice directions in one vector. The point lies on the
+// near floor (within 30 units of the camera, so 6 (x +- z) stays far inside the int32 range), and
+// there the low word of the rounded value converted back is the double (v + 1.5 * 2^52) -
+// 1.5 * 2^52 itself: the same differences without the trips between registers.
+[[gnu::always_inline]] inline bool sphere_walk_on_line(const SphereFloorWalk &walk) {
+    constexpr double SHIFT = 6755399441055744.0;
+    typedef int64_t SphereMask __attribute__((vector_size(16)));
+    const SpherePair u = 6 * (walk.xx + walk.zz);
+    const SpherePair f = u - ((u - 0.5 + SHIFT) - SHIFT) - 0.5;
+    // |f| by clearing the sign bits; the smaller of two finite distances is below 0.14 exactly
+    // when either is.
+    const SphereMask magnitude = reinterpret_cast<SphereMask>(f) & INT64_MAX;
+    const auto near = reinterpret_cast<SpherePair>(magnitude) < 0.14;
+    return (near[0] | near[1]) != 0;
+}
 
 // Block n of a near span: the ball where it covers the block (looked for only with BALL), else the
 // floor colour that floor_colour gives for a point on a lattice line or off it; then the walk
@@ -271,9 +364,9 @@ template <bool BALL, typename FloorColour>
     double depth = SPHERE_NO_BALL;
     PackedPixel colour;
     if (!(BALL && sphere_ball_block(row, ball, n, &colour, &depth)))
-        colour = floor_colour(sphere_on_near_line(walk.x, walk.z));
-    walk.x += walk.dx;
-    walk.z += walk.dz;
+        colour = floor_colour(sphere_walk_on_line(walk));
+    walk.xx += walk.dxx;
+    walk.zz += walk.dzz;
     sphere_put(row, n, colour, depth);
 }
 
@@ -327,8 +420,9 @@ void sphere_near_span(const SphereRow &row, SphereBallBlocks ball, int32_t k, Sp
     // Each end's light (fog and pool) and red and green levels are those of the neighbouring
     // span's shared end; only the blues, through the slope of the ray read at a neighbouring
     // column, differ.
-    const double ny_a = (row.base.y + row.step.y * (8 * k)) * static_cast<double>(row.inv[8 * k]);
-    const double ny_b = (row.base.y + row.step.y * (8 * (k + 1))) * static_cast<double>(row.inv[8 * k + 7]);
+    const double ny_a = (row.base.y + sphere_column_step[8 * k].y) * static_cast<double>(row.inv[8 * k]);
+    const double ny_b =
+        (row.base.y + sphere_column_step[8 * (k + 1)].y) * static_cast<double>(row.inv[8 * k + 7]);
     FloorColourPair a, b;
     if (shared->at == k) {
         a = shared->levels;
@@ -345,9 +439,9 @@ void sphere_near_span(const SphereRow &row, SphereBallBlocks ball, int32_t k, Sp
     const FloorColourPair d = {(b.bright_red - a.bright_red) / 8,   (b.bright_green - a.bright_green) / 8,
                                (b.bright_blue - a.bright_blue) / 8, (b.dark_red - a.dark_red) / 8,
                                (b.dark_green - a.dark_green) / 8,   (b.dark_blue - a.dark_blue) / 8};
-    const SphereFloorWalk walk = {row.sample_x[k], row.sample_z[k],
-                                  (row.sample_x[k + 1] - row.sample_x[k]) * 0.125,
-                                  (row.sample_z[k + 1] - row.sample_z[k]) * 0.125};
+    const SphereFloorWalk walk =
+        sphere_floor_walk(row.sample_x[k], row.sample_z[k], (row.sample_x[k + 1] - row.sample_x[k]) * 0.125,
+                          (row.sample_z[k + 1] - row.sample_z[k]) * 0.125);
     const bool fit = sphere_levels_fit(a) && sphere_levels_fit(b);
     if (sphere_span_meets_ball(ball, k)) {
         if (fit)
@@ -416,17 +510,7 @@ void sphere_frame_setup(double t) {
 }
 
 int32_t sphere_trace_ball(const RayVector &u, PackedPixel *colour, double *distance) {
-    const RayVector &o = sphere_ball_o;
-    const double b = ray_dot(u, o);
-    if (b >= 0) return 0;
-    const double disc = b * b - sphere_ball_m;
-    if (disc <= 0) return 0;
-    const double s = -b - std::sqrt(disc);
-    const RayVector n = {(o.x + s * u.x) / SPHERE_RADIUS, (o.y + s * u.y) / SPHERE_RADIUS,
-                         (o.z + s * u.z) / SPHERE_RADIUS};
-    *colour = sphere_facet_colour[ray_facet_slot(sphere_facets, n)];
-    *distance = s;
-    return 1;
+    return sphere_ball_hit(u, colour, distance) ? 1 : 0;
 }
 
 void sphere_floor_sample(double hx, double hz, double dist, double ny, FloorColourPair *pair) {
@@ -465,6 +549,7 @@ void sphere_render(double t, PackedPixel *dst) {
     const double per_block = 2 / RAY_FOCAL;
     SphereRow row;
     row.step = {cam.right.x * per_block, cam.right.y * per_block, cam.right.z * per_block};
+    sphere_column_steps(row.step);
     for (int32_t y = 0; y < SCREEN_HEIGHT; y += 2) {
         sphere_row_begin(cam, y, dst, &row);
         sphere_floor_samples(cam, h, &row);

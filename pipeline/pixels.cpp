@@ -24,14 +24,19 @@ typedef uint32_t PixelWords __attribute__((vector_size(16)));
 // The colour a glow adds at each falloff index d: lane values min(255, (k * falloff[d]) >> 12) in
 // 32-bit unsigned arithmetic (a negative, wrapped colour saturates at 255 as well). The effects
 // draw the same few colours over and over (a trail's lights, a ring's glows, the same lights on
-// every frame), so the last tables live in a small cache keyed by the three colour factors.
-constexpr int32_t GLOW_CACHE_SLOTS = 64;
+// every frame), so the last tables live in a small cache keyed by the three colour factors. A
+// frame's glows use up to about thirty colours per effect and two effects draw at once, so each
+// place of the cache holds four tables (replaced in turn) and colours that share a place do not
+// push each other out.
+constexpr int32_t GLOW_CACHE_SETS = 64;
+constexpr int32_t GLOW_CACHE_WAYS = 4;
 struct GlowColours {
     bool filled;
     uint32_t k_red, k_green, k_blue;
     PackedPixel colour[GLOW_CUTOFF + 1];
 };
-GlowColours glow_cache[GLOW_CACHE_SLOTS];
+GlowColours glow_cache[GLOW_CACHE_SETS][GLOW_CACHE_WAYS];
+int32_t glow_cache_next[GLOW_CACHE_SETS]; // the way a new table replaces next
 GlowColours glow_spare;
 
 void glow_fill(GlowColours &c, uint32_t k_red, uint32_t k_green, uint32_t k_blue) {
@@ -54,12 +59,47 @@ const PackedPixel *glow_colours(uint32_t k_red, uint32_t k_green, uint32_t k_blu
         glow_fill(glow_spare, k_red, k_green, k_blue);
         return glow_spare.colour;
     }
-    GlowColours &c = glow_cache[(k_red * 7u + k_green * 131u + k_blue * 1031u) % GLOW_CACHE_SLOTS];
-    if (!c.filled || c.k_red != k_red || c.k_green != k_green || c.k_blue != k_blue) {
-        glow_fill(c, k_red, k_green, k_blue);
-        c.filled = true;
+    const uint32_t set = (k_red * 7u + k_green * 131u + k_blue * 1031u) % GLOW_CACHE_SETS;
+    GlowColours *ways = glow_cache[set];
+    for (int32_t w = 0; w < GLOW_CACHE_WAYS; ++w) {
+        const GlowColours &c = ways[w];
+        if (c.filled && c.k_red == k_red && c.k_green == k_green && c.k_blue == k_blue) return c.colour;
     }
+    const int32_t victim = glow_cache_next[set];
+    glow_cache_next[set] = (victim + 1) % GLOW_CACHE_WAYS;
+    GlowColours &c = ways[victim];
+    glow_fill(c, k_red, k_green, k_blue);
+    c.filled = true;
     return c.colour;
+}
+
+// The widest clipped box whose column terms add_glow_clipped keeps (every frame's rows fit).
+constexpr int32_t GLOW_MAX_COLUMNS = 512;
+
+// Adds the glow to count pixels of a row run where every pixel lies within the cut-off: pixel i
+// gets ready[((dx2[i] + dy2) * kd) >> 16] (unsigned product read as signed, arithmetic shift,
+// as in the per-pixel loop), saturating per lane. Four pixels at a time in vector words, which
+// take the same 32-bit operations lane by lane.
+void glow_add_run(PackedPixel *pixels, const int32_t *dx2, int32_t count, int32_t dy2, uint32_t kd,
+                  const PackedPixel *ready) {
+    typedef int32_t SignedWords __attribute__((vector_size(16)));
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        PixelWords column, dst;
+        std::memcpy(&column, dx2 + i, sizeof column);
+        std::memcpy(&dst, pixels + i, sizeof dst);
+        const SignedWords d = reinterpret_cast<SignedWords>((column + static_cast<uint32_t>(dy2)) * kd) >> 16;
+        const PixelWords add = {ready[d[0]], ready[d[1]], ready[d[2]], ready[d[3]]};
+        // saturating_add in every lane.
+        const PixelWords p = dst + add;
+        const PixelWords m = p & LANE_CARRY_MASK;
+        const PixelWords out = (p | (m - (m >> 8))) & LANE_VALUE_MASK;
+        std::memcpy(pixels + i, &out, sizeof out);
+    }
+    for (; i < count; ++i) {
+        const uint32_t sum = static_cast<uint32_t>(dx2[i]) + static_cast<uint32_t>(dy2);
+        pixels[i] = saturating_add(pixels[i], ready[static_cast<int32_t>(sum * kd) >> 16]);
+    }
 }
 
 } // namespace
@@ -148,6 +188,14 @@ void add_glow_clipped(PackedPixel *dst, int32_t stride, int32_t clip_width, int3
         kd > 0 && far_dx8 <= 46340 && far_dy8 <= 46340 &&
         ((far_dx8 * far_dx8 >> 8) + (far_dy8 * far_dy8 >> 8)) * int64_t{kd} < (int64_t{1} << 31);
     const int64_t limit = (int64_t{GLOW_CUTOFF + 1} * 65536 - 1) / (kd > 0 ? int64_t{kd} : 1);
+    // Without wrap-around every column's (dx8 * dx8) >> 8 is the same in each row: taken once.
+    int32_t column_dx2[GLOW_MAX_COLUMNS];
+    const bool by_columns = no_wrap && x1 - x0 < GLOW_MAX_COLUMNS;
+    if (by_columns) {
+        uint32_t dx8 = static_cast<uint32_t>(dx8_start);
+        for (int32_t x = x0; x <= x1; ++x, dx8 += 256u)
+            column_dx2[x - x0] = static_cast<int32_t>(dx8 * dx8) >> 8;
+    }
     for (int32_t y = y0; y <= y1; ++y) {
         const uint32_t dy8 = static_cast<uint32_t>(y) * 256u - static_cast<uint32_t>(cy8);
         const int32_t dy2 = static_cast<int32_t>(dy8 * dy8) >> 8;
@@ -164,6 +212,10 @@ void add_glow_clipped(PackedPixel *dst, int32_t stride, int32_t clip_width, int3
             const int64_t from = -((reach - cx8) >> 8), to = (cx8 + reach) >> 8;
             if (from > first) first = static_cast<int32_t>(from);
             if (to < last) last = static_cast<int32_t>(to);
+        }
+        if (by_columns) {
+            glow_add_run(row + first, column_dx2 + (first - x0), last - first + 1, dy2, kd, ready);
+            continue;
         }
         uint32_t dx8 = static_cast<uint32_t>(dx8_start) + static_cast<uint32_t>(first - x0) * 256u;
         for (int32_t x = first; x <= last; ++x, dx8 += 256u) {

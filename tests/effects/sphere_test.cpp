@@ -3,6 +3,7 @@
 #include "effects/sphere_internal.h"
 #include "tests/support/lanes.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -126,6 +127,41 @@ TEST_F(SphereTest, BallHitGivesItsDistanceAndABluerUnderside) {
     EXPECT_EQ(sphere_trace_ball(unit_to(0.1 + 0.93), &colour, &distance), 0); // just over the top
     EXPECT_EQ(colour, 0xDEADBEEFu);
     EXPECT_EQ(distance, -5.0);
+}
+
+TEST_F(SphereTest, EveryHitTakesTheColourOfItsFacetByTheFormula) {
+    // Rays over the whole ball from several frames' cameras, the pole and the seams between the
+    // facets among them: each hit's colour is the facet formula's from the band and the sector.
+    for (const double t : {0.0, 1.7, 4.3, 9.1}) {
+        SCOPED_TRACE(t);
+        sphere_frame_setup(t);
+        const RayCamera &cam = sphere_camera();
+        const RayVector k = {0.0, 0.15 * std::sin(0.5 * t) + 0.1, 0.0};
+        const RayVector o = {cam.position.x - k.x, cam.position.y - k.y, cam.position.z - k.z};
+        const double m = ray_dot(o, o) - 0.81;
+        int hits = 0;
+        for (int i = 0; i <= 400; ++i)
+            for (int j = 0; j <= 400; ++j) {
+                RayVector u = {k.x - cam.position.x + (i - 200) * 0.0047,
+                               k.y - cam.position.y + (j - 200) * 0.0047, k.z - cam.position.z};
+                normalize_vector(u);
+                PackedPixel colour = 0;
+                double distance = 0.0;
+                if (!sphere_trace_ball(u, &colour, &distance)) continue;
+                ++hits;
+                const double b = ray_dot(u, o), s = -b - std::sqrt(b * b - m);
+                const RayVector n = {(o.x + s * u.x) / 0.9, (o.y + s * u.y) / 0.9, (o.z + s * u.z) / 0.9};
+                const double theta = 0.3 * band_of_cosine(n.y, 0.3),
+                             phi = 0.35 * band_of_atan2(n.z, n.x, 0.35);
+                const double nx = std::sin(theta) * std::cos(phi), ny = std::cos(theta),
+                             nz = std::sin(theta) * std::sin(phi);
+                const double lam = std::max(0.0, 0.3 * nx + 0.8 * ny + 0.5 * nz);
+                const double d = 0.35 + 0.65 * lam, under = std::max(0.0, -std::cos(theta));
+                ASSERT_EQ(colour, pack_rgb(62 * d, 48 * d, 44 * d + 54 * under)) << i << "," << j;
+                ASSERT_EQ(distance, s);
+            }
+        EXPECT_GT(hits, 20000);
+    }
 }
 
 TEST_F(SphereTest, SparksHideOnlyBehindTheBall) {

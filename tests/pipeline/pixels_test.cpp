@@ -156,15 +156,70 @@ TEST_F(PixelsTest, GlowPeaksAtTheCentreAndEndsNearTwoPointTwoRadii) {
 }
 
 TEST_F(PixelsTest, GlowsOfOtherColoursDoNotLeaveTheirsBehind) {
-    // The glow colours are kept between glows; red factors 64 and 128 share a place there, and
-    // each glow must still add its own colour, the first one again after the other.
-    GuardedLayer first, other, again;
+    // The glow colours are kept between glows; red factors that are multiples of 64 share a place
+    // there, more of them than it holds, and each glow must still add its own colour, the first
+    // one again after the others have pushed it out.
+    GuardedLayer first, again;
     add_glow(first.layer(), 120, 90, 6, 64, 0, 0, 1);
-    add_glow(other.layer(), 120, 90, 6, 128, 0, 0, 1);
+    for (int32_t red = 128; red <= 448; red += 64) {
+        SCOPED_TRACE(red);
+        GuardedLayer other;
+        add_glow(other.layer(), 120, 90, 6, red, 0, 0, 1);
+        EXPECT_EQ(other.at(120, 90), pack_lanes(std::min<uint32_t>(255, red), 0, 0));
+        EXPECT_EQ(lane(other.at(126, 90), 0), static_cast<uint32_t>(red * falloff_table[53] >> 12));
+    }
     add_glow(again.layer(), 120, 90, 6, 64, 0, 0, 1);
     EXPECT_EQ(first.at(120, 90), pack_lanes(64, 0, 0));
-    EXPECT_EQ(other.at(120, 90), pack_lanes(128, 0, 0));
     EXPECT_EQ(again.memory, first.memory);
+}
+
+// The glow pixel by pixel, straight from its definition, on a 320x200 layer.
+void reference_glow(PackedPixel *dst, double cx, double cy, double radius, double red, double green,
+                    double blue, double intensity) {
+    const int32_t extent = ceil_to_int(radius * 2.2);
+    const int32_t x0 = std::max(floor_to_int(cx - extent), 0), x1 = std::min(ceil_to_int(cx + extent), 319);
+    const int32_t y0 = std::max(floor_to_int(cy - extent), 0), y1 = std::min(ceil_to_int(cy + extent), 199);
+    const int32_t k[3] = {round_to_int(red * intensity), round_to_int(green * intensity),
+                          round_to_int(blue * intensity)};
+    const int32_t cx8 = round_to_int(cx * 256), cy8 = round_to_int(cy * 256);
+    const int32_t kd = round_to_int((53.333333333333336 / (radius * radius)) * 256);
+    for (int32_t y = y0; y <= y1; ++y) {
+        const int32_t dy8 = y * 256 - cy8, dy2 = (dy8 * dy8) >> 8;
+        for (int32_t x = x0; x <= x1; ++x) {
+            const int32_t dx8 = x * 256 - cx8;
+            const int32_t d = ((((dx8 * dx8) >> 8) + dy2) * kd) >> 16;
+            if (d > 256) continue;
+            const int32_t e = falloff_table[d];
+            uint32_t add = 0;
+            for (int c = 0; c < 3; ++c)
+                add |= static_cast<uint32_t>(std::min(255, (k[c] * e) >> 12)) << (10 * c);
+            dst[y * SCREEN_WIDTH + x] = saturating_add(dst[y * SCREEN_WIDTH + x], add);
+        }
+    }
+}
+
+TEST_F(PixelsTest, GlowsMatchTheirDefinitionPixelByPixel) {
+    struct Case {
+        double cx, cy, radius, red, green, blue, intensity;
+    };
+    const Case cases[] = {
+        {160, 100, 10, 255, 255, 255, 1},    {37.3, 150.6, 3.1, 40, 60, 255, 0.87},
+        {200.7, 20.2, 1, 40, 60, 255, 0.5},  {-5.5, 197.25, 17.5, 255, 128, 64, 1.3},
+        {318.9, 3.4, 44, 90, 180, 255, 0.8}, {100.5, 100.5, 0.6, 255, 255, 255, 2},
+        {150, 90, 80, 30, 10, 200, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cx << "," << c.cy << " r " << c.radius);
+        GuardedLayer g;
+        std::vector<PackedPixel> expected(SCREEN_PIXELS);
+        for (int i = 0; i < SCREEN_PIXELS; ++i)
+            g.layer()[i] = expected[i] = pack_lanes(i % 97, i % 251, i % 13);
+        add_glow(g.layer(), c.cx, c.cy, c.radius, c.red, c.green, c.blue, c.intensity);
+        reference_glow(expected.data(), c.cx, c.cy, c.radius, c.red, c.green, c.blue, c.intensity);
+        for (int i = 0; i < SCREEN_PIXELS; ++i)
+            ASSERT_EQ(g.layer()[i], expected[i]) << i % 320 << "," << i / 320;
+        EXPECT_TRUE(g.guards_clear());
+    }
 }
 
 TEST_F(PixelsTest, GlowsAtTheEdgesTouchOnlyPixelsOnScreen) {
