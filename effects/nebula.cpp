@@ -208,18 +208,21 @@ void nebula_draw_light(double t, double strength, PackedPixel *dst) {
     for (int32_t gy = 0; gy < NEBULA_GRID_HEIGHT; ++gy, acc += NEBULA_GRID_WIDTH) {
         const int32_t row = (gy - cy + NEBULA_LIGHT_TOP) * NEBULA_LIGHT_COLUMNS - cx + NEBULA_LIGHT_LEFT;
         const double *shape = nebula_light_shape + row;
+        // The row's light per lane first, in a loop of conversions the compiler runs two or four
+        // cells at a time. value is at least 0 and below 4, so truncation is a plain conversion.
+        int32_t red[NEBULA_GRID_WIDTH], green_blue[NEBULA_GRID_WIDTH];
+        for (int32_t gx = 0; gx < NEBULA_GRID_WIDTH; ++gx) {
+            const double value = strength * shape[gx];
+            red[gx] = static_cast<int32_t>(200.0 * value);
+            green_blue[gx] = static_cast<int32_t>(250.0 * value);
+        }
         PackedPixel cells[NEBULA_GRID_WIDTH];
 #pragma GCC unroll 2
         for (int32_t gx = 0; gx < NEBULA_GRID_WIDTH; ++gx) {
-            const double value = strength * shape[gx];
-            // value is at least 0, so truncation is a plain conversion; 64-bit indices spare the
-            // widening of each lane.
-            const uint64_t red = static_cast<uint64_t>(static_cast<int64_t>(200.0 * value));
-            const uint64_t green_blue = static_cast<uint64_t>(static_cast<int64_t>(250.0 * value));
-            const uint64_t a = acc[gx];
-            cells[gx] = nebula_lane_out[0][(a & 0xFFFFu) + red] |
-                        nebula_lane_out[1][((a >> 16) & 0xFFFFu) + green_blue] |
-                        nebula_lane_out[2][(a >> 32) + green_blue];
+            const uint32_t lo = static_cast<uint32_t>(acc[gx]), hi = static_cast<uint32_t>(acc[gx] >> 32);
+            cells[gx] = nebula_lane_out[0][(lo & 0xFFFFu) + red[gx]] |
+                        nebula_lane_out[1][(lo >> 16) + green_blue[gx]] |
+                        nebula_lane_out[2][hi + green_blue[gx]];
         }
         nebula_write_row(cells, dst + 2 * gy * SCREEN_WIDTH);
     }
