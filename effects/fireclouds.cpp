@@ -20,7 +20,12 @@ constexpr GradientStop FIRE_GRADIENT[6] = {
 const uint8_t *fire_texture; // FIRE_CHUNK, loaded for the whole run
 PackedPixel fire_colors[256];
 PackedPixel fire_star_colors[256];
-FireMapCell fire_map[FIRE_MAP_ROWS * FIRE_MAP_COLUMNS];
+// The map's cells as three planes (FireMapCell's fields), so that a row's texel indices can be
+// worked out eight or more at a time in 16-bit vector lanes.
+constexpr int32_t FIRE_MAP_CELLS = FIRE_MAP_ROWS * FIRE_MAP_COLUMNS;
+uint16_t fire_map_u[FIRE_MAP_CELLS];
+uint16_t fire_map_v[FIRE_MAP_CELLS];
+uint16_t fire_map_ripple[FIRE_MAP_CELLS];
 // Row k holds the ripple gains of level k for phases 0..255, twice over, so that a cell's
 // level << 9 | w, read from 256 - dw entries further on, lands on phase (w - dw) & 255.
 uint8_t fire_ripple_table[FIRE_LEVELS * 512];
@@ -30,7 +35,7 @@ int32_t fire_star_pixels[SCREEN_PIXELS];
 int32_t fire_star_count;
 
 static_assert(sizeof(FireMapCell) == 6);
-static_assert(sizeof(fire_map) == 231 * 381 * 6);
+static_assert(sizeof(fire_map_u) + sizeof(fire_map_v) + sizeof(fire_map_ripple) == 231 * 381 * 6);
 static_assert(sizeof(fire_ripple_table) == 64 * 512);
 static_assert(sizeof(fire_star_mask) == 320 * 200);
 static_assert(sizeof(fire_colors) == 1024 && sizeof(fire_star_colors) == 1024);
@@ -44,15 +49,16 @@ void fire_build_map() {
             const double theta = std::atan2(fy, fx);
             const double radius = std::sqrt(fx * fx + fy * fy) + 0.0001;
             const double l = std::log(radius);
-            FireMapCell &cell = fire_map[r * FIRE_MAP_COLUMNS + q];
-            cell.u = static_cast<uint16_t>(
+            const int32_t at = r * FIRE_MAP_COLUMNS + q;
+            fire_map_u[at] = static_cast<uint16_t>(
                 round_to_int((l * 1.2 * 0.25 + theta / (2 * std::numbers::pi)) * 256.0 * 256.0));
-            cell.v = static_cast<uint16_t>(round_to_int(l * 70.0 * 256.0));
+            fire_map_v[at] = static_cast<uint16_t>(round_to_int(l * 70.0 * 256.0));
             const uint32_t w =
                 static_cast<uint32_t>(round_to_int(l * 9.0 / (2 * std::numbers::pi) * 256.0)) & 255;
             const int32_t level =
                 round_to_int(63.0 * std::min(1.0, 1.6 - 0.9 * radius) * std::min(1.0, 4.0 * radius));
-            cell.ripple = static_cast<uint16_t>(static_cast<uint32_t>(std::clamp(level, 0, 63)) << 9 | w);
+            fire_map_ripple[at] =
+                static_cast<uint16_t>(static_cast<uint32_t>(std::clamp(level, 0, 63)) << 9 | w);
         }
     }
 }
@@ -113,27 +119,37 @@ void fireclouds_render(double t, PackedPixel *dst) {
         static_cast<uint32_t>(round_to_int(std::fmod(3.0 * t / (2 * std::numbers::pi), 1.0) * 256.0));
 
     const uint8_t *ripple = fire_ripple_table + 256 - (dw & 255);
-
-    // The value of the pixel whose map cell is c: column ((u + du) >> 8) & 255, row
-    // ((v - dv) & 0xFF00) >> 8, gain at phase (w - dw) & 255 of the cell's level.
-    auto value = [&](const FireMapCell &c) -> uint32_t {
-        const uint32_t texel = fire_texture[((c.v - dv) & 0xFF00) | (((c.u + du) >> 8) & 255)];
-        return (texel * ripple[c.ripple]) >> 8;
+    // Only bits 8..15 of u + du and of v - dv are used, and those are the same in 16-bit
+    // arithmetic: the texel index is a 16-bit sum, ((v - dv) & 0xFF00) | ((u + du) >> 8).
+    const uint16_t du16 = static_cast<uint16_t>(du), dv16 = static_cast<uint16_t>(dv);
+    auto texel_index = [du16, dv16](uint16_t u, uint16_t v) -> uint16_t {
+        return static_cast<uint16_t>(static_cast<uint16_t>(v - dv16) & 0xFF00u) |
+               static_cast<uint16_t>(static_cast<uint16_t>(u + du16) >> 8);
+    };
+    // The value of the pixel whose map cell is at: its texel times the gain at phase (w - dw) & 255
+    // of the cell's level.
+    auto value = [ripple](uint32_t texel_at, uint32_t ripple_at) -> uint32_t {
+        return (fire_texture[texel_at] * ripple[ripple_at]) >> 8;
     };
 
-    const FireMapCell *origin =
-        fire_map + (FIRE_CENTRE_ROW - cy) * FIRE_MAP_COLUMNS + FIRE_CENTRE_COLUMN - cx;
+    const int32_t origin = (FIRE_CENTRE_ROW - cy) * FIRE_MAP_COLUMNS + FIRE_CENTRE_COLUMN - cx;
     for (int32_t y = 0; y < SCREEN_HEIGHT; ++y) {
-        const FireMapCell *cells = origin + y * FIRE_MAP_COLUMNS;
+        const int32_t cells = origin + y * FIRE_MAP_COLUMNS;
+        const uint16_t *u = fire_map_u + cells, *v = fire_map_v + cells, *gain_at = fire_map_ripple + cells;
+        // The row's texel indices first, in a loop of 16-bit steps the compiler runs in vectors.
+        uint16_t at[SCREEN_WIDTH];
+        for (int32_t x = 0; x < SCREEN_WIDTH; ++x) at[x] = texel_index(u[x], v[x]);
         PackedPixel *row = dst + y * SCREEN_WIDTH;
 #pragma GCC unroll 4
-        for (int32_t x = 0; x < SCREEN_WIDTH; ++x) row[x] = fire_colors[value(cells[x])];
+        for (int32_t x = 0; x < SCREEN_WIDTH; ++x) row[x] = fire_colors[value(at[x], gain_at[x])];
     }
     // Stars differ from the fire only where it is dark (values below 77).
     for (int32_t i = 0; i < fire_star_count; ++i) {
         const int32_t at = fire_star_pixels[i];
         const int32_t x = at % SCREEN_WIDTH, y = at / SCREEN_WIDTH;
-        dst[at] = fire_star_colors[value(origin[y * FIRE_MAP_COLUMNS + x])];
+        const int32_t cell = origin + y * FIRE_MAP_COLUMNS + x;
+        dst[at] =
+            fire_star_colors[value(texel_index(fire_map_u[cell], fire_map_v[cell]), fire_map_ripple[cell])];
     }
 }
 
@@ -144,7 +160,8 @@ PackedPixel fire_star_color(int32_t j) {
     return fire_star_colors[j];
 }
 FireMapCell fire_map_cell(int32_t row, int32_t column) {
-    return fire_map[row * FIRE_MAP_COLUMNS + column];
+    const int32_t at = row * FIRE_MAP_COLUMNS + column;
+    return FireMapCell{fire_map_u[at], fire_map_v[at], fire_map_ripple[at]};
 }
 uint8_t fire_ripple(int32_t level, int32_t phase) {
     return fire_ripple_table[level * 512 + phase];

@@ -47,6 +47,9 @@ double nebula_light_core[NEBULA_PROFILE_SIZE];
 double nebula_light_rays[NEBULA_PROFILE_SIZE];
 int16_t nebula_light_radius[NEBULA_LIGHT_ROWS * NEBULA_LIGHT_COLUMNS];
 int16_t nebula_light_angle[NEBULA_LIGHT_ROWS * NEBULA_LIGHT_COLUMNS];
+// The burst's shape at each offset before its strength: rays * falloff + core of the offset's angle
+// and radius, the very doubles the per-cell arithmetic would form.
+double nebula_light_shape[NEBULA_LIGHT_ROWS * NEBULA_LIGHT_COLUMNS];
 
 struct NebulaLayerEntry {
     uint64_t premultiplied; // colour lanes times the opacity A
@@ -107,6 +110,11 @@ void nebula_build_light_tables() {
             nebula_light_radius[at] = static_cast<int16_t>(std::clamp(radius, 0, 1023));
             nebula_light_angle[at] = static_cast<int16_t>(std::clamp(angle, 0, 1023));
         }
+    }
+    for (int32_t at = 0; at < NEBULA_LIGHT_ROWS * NEBULA_LIGHT_COLUMNS; ++at) {
+        const int32_t r = nebula_light_radius[at];
+        nebula_light_shape[at] =
+            nebula_light_rays[nebula_light_angle[at]] * nebula_light_falloff[r] + nebula_light_core[r];
     }
 }
 
@@ -174,12 +182,19 @@ void nebula_draw_sheet(double t, double n, double phase, int32_t sheet) {
 
 // Writes one grid row of pixels as the two layer rows of its 2x2 blocks.
 void nebula_write_row(const PackedPixel *cells, PackedPixel *top) {
+    typedef uint32_t Words __attribute__((vector_size(16)));
     PackedPixel *bottom = top + SCREEN_WIDTH;
-    for (int32_t gx = 0; gx < NEBULA_GRID_WIDTH; gx += 2) {
-        // Two cells make four pixels of each row.
-        const PackedPixel quad[4] = {cells[gx], cells[gx], cells[gx + 1], cells[gx + 1]};
-        std::memcpy(top + 2 * gx, quad, sizeof quad);
-        std::memcpy(bottom + 2 * gx, quad, sizeof quad);
+    static_assert(NEBULA_GRID_WIDTH % 4 == 0);
+    for (int32_t gx = 0; gx < NEBULA_GRID_WIDTH; gx += 4) {
+        // Four cells make eight pixels of each row, each cell twice.
+        Words four;
+        std::memcpy(&four, cells + gx, sizeof four);
+        const Words left = __builtin_shufflevector(four, four, 0, 0, 1, 1);
+        const Words right = __builtin_shufflevector(four, four, 2, 2, 3, 3);
+        std::memcpy(top + 2 * gx, &left, sizeof left);
+        std::memcpy(top + 2 * gx + 4, &right, sizeof right);
+        std::memcpy(bottom + 2 * gx, &left, sizeof left);
+        std::memcpy(bottom + 2 * gx + 4, &right, sizeof right);
     }
 }
 
@@ -192,22 +207,22 @@ void nebula_draw_light(double t, double strength, PackedPixel *dst) {
     const uint64_t *acc = nebula_accum;
     for (int32_t gy = 0; gy < NEBULA_GRID_HEIGHT; ++gy, acc += NEBULA_GRID_WIDTH) {
         const int32_t row = (gy - cy + NEBULA_LIGHT_TOP) * NEBULA_LIGHT_COLUMNS - cx + NEBULA_LIGHT_LEFT;
-        const int16_t *radius = nebula_light_radius + row;
-        const int16_t *angle = nebula_light_angle + row;
+        const double *shape = nebula_light_shape + row;
+        // The row's light per lane first, in a loop of conversions the compiler runs two or four
+        // cells at a time. value is at least 0 and below 4, so truncation is a plain conversion.
+        int32_t red[NEBULA_GRID_WIDTH], green_blue[NEBULA_GRID_WIDTH];
+        for (int32_t gx = 0; gx < NEBULA_GRID_WIDTH; ++gx) {
+            const double value = strength * shape[gx];
+            red[gx] = static_cast<int32_t>(200.0 * value);
+            green_blue[gx] = static_cast<int32_t>(250.0 * value);
+        }
         PackedPixel cells[NEBULA_GRID_WIDTH];
 #pragma GCC unroll 2
         for (int32_t gx = 0; gx < NEBULA_GRID_WIDTH; ++gx) {
-            const int32_t r = radius[gx];
-            const double value =
-                strength * (nebula_light_rays[angle[gx]] * nebula_light_falloff[r] + nebula_light_core[r]);
-            // value is at least 0, so truncation is a plain conversion; 64-bit indices spare the
-            // widening of each lane.
-            const uint64_t red = static_cast<uint64_t>(static_cast<int64_t>(200.0 * value));
-            const uint64_t green_blue = static_cast<uint64_t>(static_cast<int64_t>(250.0 * value));
-            const uint64_t a = acc[gx];
-            cells[gx] = nebula_lane_out[0][(a & 0xFFFFu) + red] |
-                        nebula_lane_out[1][((a >> 16) & 0xFFFFu) + green_blue] |
-                        nebula_lane_out[2][(a >> 32) + green_blue];
+            const uint32_t lo = static_cast<uint32_t>(acc[gx]), hi = static_cast<uint32_t>(acc[gx] >> 32);
+            cells[gx] = nebula_lane_out[0][(lo & 0xFFFFu) + red[gx]] |
+                        nebula_lane_out[1][(lo >> 16) + green_blue[gx]] |
+                        nebula_lane_out[2][hi + green_blue[gx]];
         }
         nebula_write_row(cells, dst + 2 * gy * SCREEN_WIDTH);
     }

@@ -87,40 +87,54 @@ inline uint16_t read_pair(const uint8_t *table, uint32_t colour) {
 // The steps that plain vector operations express only slowly on some targets. Both sets compute
 // the same values; the portable one runs where SSE2 is missing and is tested everywhere.
 struct PortableSteps {
+    // The lookups read single bytes: any table will do as it is.
+    static constexpr bool READS_PAIRS = false;
     static SignedHalves min_halves(SignedHalves x, SignedHalves limit) { return x < limit ? x : limit; }
-    // With red's level in a word's low half and blue's in its high half (each 0..31), the low
-    // half of the result is red << 10 | blue.
-    static Words join_red_blue(SignedHalves levels) {
-        const Words w = reinterpret_cast<Words>(levels);
-        return (w << 10) | (w >> 16);
+    // Red's and blue's levels, min(lane >> 3, 31), joined as red << 10 | blue in each word's low
+    // half, by shifts of whole words: no lane of a sum reaches bit 10 of its field and the top two
+    // bits are clear, so bits 3..9 and 23..29 are the two lanes' top bits. (Shifting each half by
+    // its own amount has no vector form on some targets, which then go lane by lane.)
+    static Words red_blue(Words s) {
+        const Words red = (s >> 3) & 0x7Fu, blue = s >> 23;
+        const Words limit = {31, 31, 31, 31};
+        return ((red < limit ? red : limit) << 10) | (blue < limit ? blue : limit);
     }
     // The low half of each word of a, then of b (each below 32768).
     static Halves low_halves(Words a, Words b) {
         return __builtin_shufflevector(reinterpret_cast<Halves>(a), reinterpret_cast<Halves>(b), 0, 2, 4, 6,
                                        8, 10, 12, 14);
     }
-    // The two bytes at table + colour for each colour, in order (spare is for targets that build
-    // the result in place).
-    static Halves look_up(const uint8_t *table, Halves c, Halves) {
-        return Halves{read_pair(table, c[0]), read_pair(table, c[1]), read_pair(table, c[2]),
-                      read_pair(table, c[3]), read_pair(table, c[4]), read_pair(table, c[5]),
-                      read_pair(table, c[6]), read_pair(table, c[7])};
-    }
-    // The low byte of each half of a, then of b.
-    static Bytes low_bytes(Halves a, Halves b) {
-        return __builtin_shufflevector(reinterpret_cast<Bytes>(a), reinterpret_cast<Bytes>(b), 0, 2, 4, 6, 8,
-                                       10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    // The entries of the sixteen colours of first, then of second, four to a word (spare is for
+    // targets that build the result in place). Four bytes joined in a scalar register make
+    // short chains of dependent steps; inserting every entry into one vector makes one long one.
+    static Bytes look_up(const uint8_t *table, Halves first, Halves, Halves second, Halves) {
+        auto word = [table](uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3) {
+            return uint32_t{table[c0]} | uint32_t{table[c1]} << 8 | uint32_t{table[c2]} << 16 |
+                   uint32_t{table[c3]} << 24;
+        };
+        const Words entries = {word(first[0], first[1], first[2], first[3]),
+                               word(first[4], first[5], first[6], first[7]),
+                               word(second[0], second[1], second[2], second[3]),
+                               word(second[4], second[5], second[6], second[7])};
+        return reinterpret_cast<Bytes>(entries);
     }
 };
 
 #if defined(__SSE2__)
 struct Sse2Steps {
+    static constexpr bool READS_PAIRS = true;
     static SignedHalves min_halves(SignedHalves x, SignedHalves limit) {
         return reinterpret_cast<SignedHalves>(
             _mm_min_epi16(reinterpret_cast<__m128i>(x), reinterpret_cast<__m128i>(limit)));
     }
-    // One multiply-add of the two halves: red * 1024 + blue * 1.
-    static Words join_red_blue(SignedHalves levels) {
+    // Red moved to the top of a word's low half and blue to the top of its high half (green's
+    // bits fall out), then down to their levels, at most 64, clamped and joined by one
+    // multiply-add of the two halves: red * 1024 + blue * 1.
+    static Words red_blue(Words s) {
+        const Halves to_top = {64, 4, 64, 4, 64, 4, 64, 4};
+        const SignedHalves level_limit = {31, 31, 31, 31, 31, 31, 31, 31};
+        const SignedHalves levels = min_halves(
+            reinterpret_cast<SignedHalves>((reinterpret_cast<Halves>(s) * to_top) >> 9), level_limit);
         return reinterpret_cast<Words>(
             _mm_madd_epi16(reinterpret_cast<__m128i>(levels), _mm_set1_epi32(1024 | 1 << 16)));
     }
@@ -131,7 +145,7 @@ struct Sse2Steps {
     }
     // Each pair read straight into a half of spare, a vector whose content no longer matters: all
     // of it is replaced (and the colours stay where they are for the reads).
-    static Halves look_up(const uint8_t *table, Halves c, Halves spare) {
+    static Halves look_up_pairs(const uint8_t *table, Halves c, Halves spare) {
         const __m128i colors = reinterpret_cast<__m128i>(c);
         __m128i v = reinterpret_cast<__m128i>(spare);
         v = _mm_insert_epi16(v, read_pair(table, _mm_extract_epi16(colors, 0)), 0);
@@ -144,10 +158,17 @@ struct Sse2Steps {
         v = _mm_insert_epi16(v, read_pair(table, _mm_extract_epi16(colors, 7)), 7);
         return reinterpret_cast<Halves>(v);
     }
+    // The low byte of each half of a, then of b.
     static Bytes low_bytes(Halves a, Halves b) {
         const __m128i low = _mm_set1_epi16(0xFF);
         return reinterpret_cast<Bytes>(_mm_packus_epi16(_mm_and_si128(reinterpret_cast<__m128i>(a), low),
                                                         _mm_and_si128(reinterpret_cast<__m128i>(b), low)));
+    }
+    // The entries as pairs read into halves, their low bytes then packed.
+    static Bytes look_up(const uint8_t *table, Halves first, Halves first_spare, Halves second,
+                         Halves second_spare) {
+        return low_bytes(look_up_pairs(table, first, first_spare),
+                         look_up_pairs(table, second, second_spare));
     }
 };
 using NativeSteps = Sse2Steps;
@@ -172,14 +193,7 @@ inline DitheredEight dither_eight(const PackedPixel *a, const PackedPixel *b, Wo
     std::memcpy(&b1, __builtin_assume_aligned(b + 4, 16), sizeof b1);
     // Every lane at most 510 + 7: still no carry from lane to lane.
     const Words s0 = a0 + b0 + dither, s1 = a1 + b1 + dither;
-    // Red moved to the top of a word's low half and blue to the top of its high half (green's
-    // bits fall out), then down to their levels, at most 64, clamped and joined.
-    const Halves to_top = {64, 4, 64, 4, 64, 4, 64, 4};
-    const SignedHalves level_limit = {31, 31, 31, 31, 31, 31, 31, 31};
-    const Words rb0 = Steps::join_red_blue(Steps::min_halves(
-        reinterpret_cast<SignedHalves>((reinterpret_cast<Halves>(s0) * to_top) >> 9), level_limit));
-    const Words rb1 = Steps::join_red_blue(Steps::min_halves(
-        reinterpret_cast<SignedHalves>((reinterpret_cast<Halves>(s1) * to_top) >> 9), level_limit));
+    const Words rb0 = Steps::red_blue(s0), rb1 = Steps::red_blue(s1);
     // Green's level already in its field of the colour: at most 64 << 5 before the clamp.
     const SignedHalves green_limit = {31 << 5, 31 << 5, 31 << 5, 31 << 5, 31 << 5, 31 << 5, 31 << 5, 31 << 5};
     const Halves green = reinterpret_cast<Halves>(Steps::min_halves(
@@ -232,13 +246,12 @@ const uint8_t *pair_readable_table(const uint8_t *inverse_table) {
 }
 
 template <typename Steps> void quantize_with(const uint8_t *inverse_table) {
-    const uint8_t *table = pair_readable_table(inverse_table);
-    dither_layers<Steps>(
-        indexed_frame, [table](uint8_t *out, const DitheredEight &first, const DitheredEight &second) {
-            const Bytes entries = Steps::low_bytes(Steps::look_up(table, first.colors, first.spare),
-                                                   Steps::look_up(table, second.colors, second.spare));
-            std::memcpy(out, &entries, sizeof entries);
-        });
+    const uint8_t *table = Steps::READS_PAIRS ? pair_readable_table(inverse_table) : inverse_table;
+    dither_layers<Steps>(indexed_frame, [table](uint8_t *out, const DitheredEight &first,
+                                                const DitheredEight &second) {
+        const Bytes entries = Steps::look_up(table, first.colors, first.spare, second.colors, second.spare);
+        std::memcpy(out, &entries, sizeof entries);
+    });
 }
 
 } // namespace
