@@ -354,18 +354,10 @@ void particles_step(int32_t n) {
         std::memcpy(s.life + j, &life, sizeof life);
 
         const ParticleWords dot_colour = reinterpret_cast<ParticleWords>(colour);
-        if (offset[0] >= 0)
-            particles_add_dot(particles_buffer + offset[0],
-                              __builtin_shufflevector(dot_colour, dot_colour, 0, 0, 0, 0));
-        if (offset[1] >= 0)
-            particles_add_dot(particles_buffer + offset[1],
-                              __builtin_shufflevector(dot_colour, dot_colour, 1, 1, 1, 1));
-        if (offset[2] >= 0)
-            particles_add_dot(particles_buffer + offset[2],
-                              __builtin_shufflevector(dot_colour, dot_colour, 2, 2, 2, 2));
-        if (offset[3] >= 0)
-            particles_add_dot(particles_buffer + offset[3],
-                              __builtin_shufflevector(dot_colour, dot_colour, 3, 3, 3, 3));
+        // In particle order: the dots of one step may overlap.
+        for (int32_t i = 0; i < 4; ++i)
+            if (offset[i] >= 0)
+                particles_add_dot(particles_buffer + offset[i], ParticleWords{} + dot_colour[i]);
         const ParticleInts dead = life <= 0;
         uint64_t dead_halves[2];
         std::memcpy(dead_halves, &dead, sizeof dead);
