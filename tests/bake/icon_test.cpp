@@ -4,6 +4,8 @@
 #include "pipeline/emblem.h"
 #include "pipeline/titles.h"
 #include "tools/bake/icon.h"
+#include "tools/bake/png.h"
+#include <zlib.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -99,6 +101,64 @@ TEST(Icon, ShrinksByAreaKeepingColourAndCentre) {
     EXPECT_EQ(s.pixels[2 * 16 + 5], 0u);
     EXPECT_EQ(s.pixels[3 * 16 + 5], 0xCC4080C0u);
     EXPECT_EQ(s.pixels[4 * 16 + 5], 0xFF4080C0u);
+}
+
+TEST(Icon, SquareEnlargesByWholePixelsAndPngHoldsItExactly) {
+    // A 3x5 picture with a transparent corner: at 16 pixels it is enlarged 3 times to 9x15 and
+    // centred on whole pixels (3, 0); at 4 it is shrunk as the icon file shrinks it.
+    std::vector<uint32_t> pic(3 * 5);
+    for (size_t i = 0; i < pic.size(); ++i) pic[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x101010u);
+    pic[0] = 0;
+    const std::vector<uint32_t> sq = icon_square(pic.data(), 3, 5, 16);
+    ASSERT_EQ(sq.size(), 256u);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16; ++x) {
+            const bool inside = x >= 3 && x < 12 && y < 15;
+            const uint32_t want = inside ? pic[static_cast<size_t>(y / 3 * 3 + (x - 3) / 3)] : 0u;
+            ASSERT_EQ(sq[static_cast<size_t>(y * 16 + x)], want) << x << "," << y;
+        }
+
+    // The PNG: signature, a 16x16 RGBA header, and rows that inflate back to the same words.
+    const Bytes png = png_file(sq, 16, 16);
+    ASSERT_GT(png.size(), 8u + 25u + 12u + 12u);
+    EXPECT_EQ(Bytes(png.begin(), png.begin() + 8), (Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}));
+    auto be32 = [&](size_t at) {
+        return static_cast<uint32_t>(png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]);
+    };
+    EXPECT_EQ(be32(8), 13u);
+    EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
+    EXPECT_EQ(be32(16), 16u);
+    EXPECT_EQ(be32(20), 16u);
+    EXPECT_EQ(png[24], 8);
+    EXPECT_EQ(png[25], 6);
+    const size_t idat = 8 + 25;
+    ASSERT_EQ(std::string(png.begin() + idat + 4, png.begin() + idat + 8), "IDAT");
+    Bytes raw(16 * (1 + 16 * 4));
+    uLongf raw_size = raw.size();
+    ASSERT_EQ(uncompress(raw.data(), &raw_size, png.data() + idat + 8, be32(idat)), Z_OK);
+    ASSERT_EQ(raw_size, raw.size());
+    for (int32_t y = 0; y < 16; ++y) {
+        EXPECT_EQ(raw[static_cast<size_t>(y * 65)], 0);
+        for (int32_t x = 0; x < 16; ++x) {
+            const uint8_t *px = &raw[static_cast<size_t>(y * 65 + 1 + x * 4)];
+            const uint32_t word = static_cast<uint32_t>(px[3] << 24 | px[0] << 16 | px[1] << 8 | px[2]);
+            ASSERT_EQ(word, sq[static_cast<size_t>(y * 16 + x)]) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(std::string(png.end() - 8, png.end() - 4), "IEND");
+    EXPECT_EQ(png_file(sq, 16, 16), png); // the same words, the same bytes
+}
+
+TEST(Icon, SvgDrawsOpaqueRunsAndKeepsPartialOpacity) {
+    const std::vector<uint32_t> pic = {0, 0xFF102030u, 0xFF102030u, 0x80FFFFFFu};
+    const std::string svg = icon_svg(pic.data(), 4, 1);
+    EXPECT_NE(svg.find("viewBox=\"0 0 4 1\""), std::string::npos);
+    EXPECT_NE(svg.find("<rect x=\"1\" y=\"0\" width=\"2\" height=\"1\" fill=\"#102030\"/>"),
+              std::string::npos);
+    EXPECT_NE(
+        svg.find("<rect x=\"3\" y=\"0\" width=\"1\" height=\"1\" fill=\"#FFFFFF\" fill-opacity=\"0.502\"/>"),
+        std::string::npos);
+    EXPECT_EQ(svg.find("x=\"0\""), std::string::npos); // the transparent pixel draws nothing
 }
 
 } // namespace

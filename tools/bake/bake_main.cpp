@@ -1,4 +1,4 @@
-// The build-time baker: writes the archive, appends it to the program, or makes the program's icon.
+// The build-time baker: writes the archive, appends it to the program, or makes the program's icons.
 #include "tools/bake/bake.h"
 #include "archive/archive.h"
 #include "devices/sound.h"
@@ -13,6 +13,7 @@
 #include "pipeline/quantizer.h"
 #include "pipeline/titles.h"
 #include "tools/bake/icon.h"
+#include "tools/bake/png.h"
 #include "tools/bake/palettes/palettes.h"
 #include <cstdio>
 #include <cstdlib>
@@ -132,16 +133,37 @@ int extract(const char *archive_path, const char *name, const char *out_path) {
     return 0;
 }
 
-// Writes the icon file of the emblem that an archive's title images end with: the picture the
-// window shows as its icon, for a platform that takes the icon from the program's file.
-int make_icon(const char *archive_path, const char *out_path) {
+// The emblem that an archive's title images end with: the picture the window shows as its icon.
+std::vector<uint32_t> archive_emblem(const char *archive_path, int32_t *width, int32_t *height) {
     if (!archive_open(archive_path)) bake_fail("no archive in", archive_path);
     load_title_assets();
-    int32_t width = 0, height = 0;
-    const std::vector<uint32_t> emblem = title_emblem_argb(&width, &height);
+    std::vector<uint32_t> emblem = title_emblem_argb(width, height);
     if (emblem.empty()) bake_fail("no title image in", archive_path);
-    if (!write_file(out_path, icon_file(emblem.data(), width, height))) bake_fail("cannot write", out_path);
     archive_close();
+    return emblem;
+}
+
+// Writes the emblem as an icon: KIND "icon" a Windows icon file of several sizes (for a platform
+// that takes the icon from the program's file), "png-icon" one square PNG of SIZE pixels (the
+// desktop's and the web page's icons), "svg-icon" a scalable SVG.
+int make_icon(const char *kind, const char *archive_path, const char *size_text, const char *out_path) {
+    int32_t width = 0, height = 0;
+    const std::vector<uint32_t> emblem = archive_emblem(archive_path, &width, &height);
+    Bytes out;
+    if (std::strcmp(kind, "icon") == 0) {
+        out = icon_file(emblem.data(), width, height);
+    } else if (std::strcmp(kind, "svg-icon") == 0) {
+        const std::string svg = icon_svg(emblem.data(), width, height);
+        out.assign(svg.begin(), svg.end());
+    } else {
+        char *end = nullptr;
+        const long size = std::strtol(size_text, &end, 10);
+        if (end == size_text || *end != '\0' || size < 1 || size > 1024)
+            bake_fail("bad icon size", size_text);
+        out = png_file(icon_square(emblem.data(), width, height, static_cast<int32_t>(size)),
+                       static_cast<int32_t>(size), static_cast<int32_t>(size));
+    }
+    if (out.empty() || !write_file(out_path, out)) bake_fail("cannot write", out_path);
     return 0;
 }
 
@@ -152,9 +174,13 @@ int main(int argc, char **argv) {
         return bake_archive(argv[2], argc == 4 ? argv[3] : nullptr);
     if (argc == 5 && std::strcmp(argv[1], "join") == 0) return join(argv[2], argv[3], argv[4]);
     if (argc == 5 && std::strcmp(argv[1], "chunk") == 0) return extract(argv[2], argv[3], argv[4]);
-    if (argc == 4 && std::strcmp(argv[1], "icon") == 0) return make_icon(argv[2], argv[3]);
+    if (argc == 4 && (std::strcmp(argv[1], "icon") == 0 || std::strcmp(argv[1], "svg-icon") == 0))
+        return make_icon(argv[1], argv[2], nullptr, argv[3]);
+    if (argc == 5 && std::strcmp(argv[1], "png-icon") == 0)
+        return make_icon(argv[1], argv[2], argv[3], argv[4]);
     std::fprintf(stderr,
                  "usage: skaldo_bake archive OUT [PALETTE_REPORT] | skaldo_bake join PROGRAM ARCHIVE OUT | "
-                 "skaldo_bake chunk ARCHIVE NAME OUT | skaldo_bake icon ARCHIVE OUT.ico\n");
+                 "skaldo_bake chunk ARCHIVE NAME OUT | skaldo_bake icon ARCHIVE OUT.ico | "
+                 "skaldo_bake png-icon ARCHIVE SIZE OUT.png | skaldo_bake svg-icon ARCHIVE OUT.svg\n");
     return 2;
 }

@@ -2,6 +2,7 @@
 #include "tools/bake/icon.h"
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -111,4 +112,49 @@ Bytes icon_file(const uint32_t *picture, int32_t width, int32_t height) {
     }
     for (const Bytes &b : bitmaps) out.insert(out.end(), b.begin(), b.end());
     return out;
+}
+
+std::vector<uint32_t> icon_square(const uint32_t *picture, int32_t width, int32_t height, int32_t size) {
+    const int32_t factor = std::max(1, size / std::max(width, height));
+    std::vector<uint32_t> big(static_cast<size_t>(width * factor) * static_cast<size_t>(height * factor));
+    for (int32_t y = 0; y < height * factor; ++y)
+        for (int32_t x = 0; x < width * factor; ++x)
+            big[static_cast<size_t>(y) * static_cast<size_t>(width * factor) + static_cast<size_t>(x)] =
+                picture[static_cast<size_t>(y / factor) * static_cast<size_t>(width) +
+                        static_cast<size_t>(x / factor)];
+    return icon_image(big.data(), width * factor, height * factor, size);
+}
+
+std::string icon_svg(const uint32_t *picture, int32_t width, int32_t height) {
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 %d %d\" "
+                  "shape-rendering=\"crispEdges\">\n",
+                  static_cast<int>(width), static_cast<int>(height));
+    std::string out = line;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width;) {
+            const uint32_t p =
+                picture[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+            int32_t run = 1;
+            while (
+                x + run < width &&
+                picture[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x + run)] ==
+                    p)
+                ++run;
+            if ((p >> 24) != 0) {
+                std::snprintf(line, sizeof line,
+                              "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"1\" fill=\"#%06X\"",
+                              static_cast<int>(x), static_cast<int>(y), static_cast<int>(run),
+                              static_cast<unsigned>(p & 0xFFFFFF));
+                out += line;
+                if ((p >> 24) != 0xFF) {
+                    std::snprintf(line, sizeof line, " fill-opacity=\"%.3f\"", (p >> 24) / 255.0);
+                    out += line;
+                }
+                out += "/>\n";
+            }
+            x += run;
+        }
+    return out + "</svg>\n";
 }

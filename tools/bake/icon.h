@@ -1,6 +1,8 @@
 // The program file's icon: the emblem as a Windows icon file of several sizes.
 #pragma once
 #include "archive/archive_writer.h"
+#include <string>
+#include <vector>
 
 // The square sizes the icon file holds, smallest first: the ones Windows asks for most, and one
 // large enough to show the emblem pixel for pixel.
@@ -12,3 +14,14 @@ constexpr int32_t ICON_COUNT = static_cast<int32_t>(sizeof ICON_SIZES / sizeof I
 // picture is centred and, where it does not fit, shrunk by area averaging (a size that holds it
 // whole shows it unscaled). Needs width and height above 0.
 Bytes icon_file(const uint32_t *picture, int32_t width, int32_t height);
+
+// The picture on a size x size square of 0xAARRGGBB words, row-major, as the desktop's and the web
+// page's icons show it: enlarged by the largest whole factor that fits (crisp pixels, as the
+// window shows the show), centred on whole pixels, and shrunk by area averaging where even the
+// picture itself does not fit. Needs width, height and size above 0.
+std::vector<uint32_t> icon_square(const uint32_t *picture, int32_t width, int32_t height, int32_t size);
+
+// The picture as a scalable SVG image: one square per opaque pixel (runs of one colour joined),
+// drawn with crisp edges on a transparent viewBox of the picture's own size. Partly transparent
+// pixels keep their opacity.
+std::string icon_svg(const uint32_t *picture, int32_t width, int32_t height);
