@@ -83,8 +83,8 @@ def check_texts(top, program, version):
     help_text = subprocess.run([program, '/?'], capture_output=True, text=True).stdout
     names = [line[2:18].strip() for line in help_text.splitlines() if line.startswith('  ')]
     missing = [n for n in names if f'  {n}' not in text]
-    check(names and not missing, f'readme.txt lists the {len(names)} options and keys of the help '
-          f'{"(missing: " + ", ".join(missing) + ")" if missing else ""}')
+    check(names and not missing, f'readme.txt lists the {len(names)} options and keys of the help'
+          + (f' (missing: {", ".join(missing)})' if missing else ''))
 
     # What readme.txt says the Linux program needs, against the program.
     dump = subprocess.run(['objdump', '-T', program], capture_output=True, text=True).stdout
@@ -93,7 +93,7 @@ def check_texts(top, program, version):
     others = sorted(set(re.findall(r'\((GLIBCXX_[0-9.]+|CXXABI_[0-9.]+|GCC_[0-9.]+)\)', dump)))
     check(said and tuple(map(int, said[1].split('.'))) == glibc and not others,
           f'readme.txt says glibc {said and said[1]}; the program needs '
-          f'{".".join(map(str, glibc))} and no C++ runtime {" ".join(others)}')
+          f'{".".join(map(str, glibc))} and no C++ runtime' + (f' ({" ".join(others)})' if others else ''))
     needed = set(re.findall(r'NEEDED\s+(\S+)', subprocess.run(['objdump', '-p', program],
                                                               capture_output=True, text=True).stdout))
     check(needed <= {'libSDL2-2.0.so.0', 'libc.so.6', 'libm.so.6', 'ld-linux-x86-64.so.2'},
@@ -151,7 +151,7 @@ def check_web(top, native):
 
 
 def main_inside(native_build, web, windows):
-    native = os.path.join(native_build, 'skaldo')
+    native = os.path.abspath(os.path.join(native_build, 'skaldo'))
     version = wine_test.project_version(native_build)
     with tempfile.TemporaryDirectory() as work:
         first = make_zip(native_build, web, windows, os.path.join(work, 'dist-1'))
