@@ -9,7 +9,7 @@ FUZZ_CPU ?=
 FUZZ_TARGETS ?=
 WEB_PORT ?= 8000
 
-.PHONY: all deps configure run test test-asan test-tsan test-web web serve-web windows test-windows dist bench bench-web frame-cost fuzz soak clean
+.PHONY: all deps configure run test test-asan test-tsan test-web web serve-web windows test-windows dist test-release bench bench-web frame-cost fuzz soak clean
 
 all: configure
 	cmake --build --preset $(PRESET)
@@ -28,6 +28,7 @@ test: all
 	$(MAKE) test-asan
 	$(MAKE) test-web
 	$(MAKE) test-windows
+	$(MAKE) test-release
 
 test-asan: deps
 	@test -f build-asan/build.ninja || cmake --preset asan
@@ -87,11 +88,27 @@ test-windows:
 	  echo "Windows test skipped: mingw-w64, Wine or Emscripten is not installed (scripts/install-deps windows)"; \
 	fi
 
-# The release: dist/skaldorine-invitation-VERSION.zip with the Windows program, the Linux program,
-# the web folder and a text about them; the same commit gives the same bytes.
+# The release: dist/skaldorine-invitation-VERSION.zip with the Windows program, the Linux program
+# (libstdc++ and libgcc linked in), the web folder, a screenshot and the texts about them; the same
+# commit gives the same bytes.
 dist: all web windows
 	@scripts/install-deps dist
+	cmake --build --preset $(PRESET) --target skaldo_release
 	scripts/make-dist $(BUILD) build-web build-windows dist
+
+# The release zip unpacked into an empty folder and played from there on every platform, when the
+# web and Windows tools are installed (scripts/install-deps web windows, as CI does).
+test-release:
+	@if command -v emcc > /dev/null && test -x /usr/bin/chromium && command -v npm > /dev/null && \
+	    command -v x86_64-w64-mingw32-g++-posix > /dev/null && command -v wine > /dev/null && \
+	    command -v xvfb-run > /dev/null; then \
+	  scripts/install-deps dist && $(MAKE) web windows && \
+	  cmake --build --preset $(PRESET) --target skaldo_release && \
+	  ( cd tests/web && { test -d node_modules || npm ci --no-audit --no-fund; } ) && \
+	  tests/release/release_test.py $(BUILD) build-web build-windows; \
+	else \
+	  echo "Release test skipped: the web or Windows tools are not installed (scripts/install-deps web windows)"; \
+	fi
 
 bench: all
 	@test -f build-bench/build.ninja || cmake --preset bench

@@ -2,9 +2,9 @@
 #pragma once
 
 // Prints line and a newline on stderr and exits with status 1. A handler installed with
-// set_fatal_handler is called with the line first; it must not return (a test or fuzz target
-// throws or jumps out of it), and if it does the exit follows. A handler of the calling thread
-// (set_thread_fatal_handler) comes before that one.
+// set_fatal_handler is called with the line first; a test or fuzz target throws or jumps out of
+// it, and a handler that returns (one that shows the line elsewhere too) is followed by the exit.
+// A handler of the calling thread (set_thread_fatal_handler) comes before that one.
 [[noreturn]] void fatal_line(const char *line);
 
 // fatal_line with "WHAT: NAME" (what is "bad data", "read error" or "missing data").

@@ -5,7 +5,8 @@
 
 // Called first in main, before anything is printed: makes the standard streams reach whoever
 // started the program where the platform does not do that by itself (a Windows program without a
-// console window of its own attaches to its parent's console). Elsewhere nothing.
+// console window of its own attaches to its parent's console), and shows a data error where no
+// one would see its line otherwise (that program started from Explorer). Elsewhere nothing.
 void platform_connect_console();
 // The platform's display, clock and keys, or null when no display can be opened here. With
 // fullscreen the picture starts out filling the screen.

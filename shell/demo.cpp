@@ -1,6 +1,7 @@
 // Start-up, precalculation, the demo loop with its clock, laps, pause and keys, and shut-down.
 #include "shell/demo.h"
 #include "archive/archive.h"
+#include "archive/fatal.h"
 #include "devices/display.h"
 #include "devices/sound.h"
 #include "devices/viewer.h"
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 int audio_clock_active = 0;
@@ -429,9 +431,10 @@ int skaldo_main(int argc, char **argv, const char *program_file) {
     std::printf("SKALDORINE INVITATION\nDemo Editor export, DOS/VGA mode 13h port\n\n");
     std::fflush(stdout);
     if (!open_archive(program_file, argc > 0 ? argv[0] : nullptr)) {
-        // An error, like every other data error: scripts and the web page look for it on stderr.
-        std::fprintf(stderr, "Cannot read the data appended to %s.\n", argv0);
-        return 1;
+        // A data error like every other: one line on stderr (scripts and the web page look for it
+        // there), status 1.
+        std::string line = std::string("Cannot read the data appended to ") + argv0 + ".";
+        fatal_line(line.c_str());
     }
 
     load_scene_palettes();

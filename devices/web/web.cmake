@@ -52,4 +52,15 @@ add_custom_command(
   DEPENDS ${NATIVE_ARCHIVE}
   COMMENT "Compressing the archive the native build baked"
   VERBATIM)
-add_custom_target(skaldo_page ALL DEPENDS ${WEB_FILES} ${CMAKE_BINARY_DIR}/skaldo.q9.gz)
+list(APPEND WEB_FILES ${CMAKE_BINARY_DIR}/skaldo.q9.gz)
+add_custom_target(skaldo_page ALL DEPENDS ${WEB_FILES})
+
+# The page's files as a host receives them, one path a line in web-files.txt: the release copies
+# exactly these (scripts/make-dist), so a file added to WEB_FILES above ships with the page.
+set(WEB_OUTPUTS $<TARGET_FILE_NAME:skaldo_web> $<TARGET_FILE_BASE_NAME:skaldo_web>.wasm)
+foreach(file ${WEB_FILES})
+  file(RELATIVE_PATH name ${CMAKE_BINARY_DIR} ${file})
+  list(APPEND WEB_OUTPUTS ${name})
+endforeach()
+list(JOIN WEB_OUTPUTS "\n" WEB_OUTPUT_LINES)
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/web-files.txt CONTENT "${WEB_OUTPUT_LINES}\n")

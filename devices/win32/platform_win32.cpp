@@ -1,4 +1,5 @@
 // What the program asks of Windows itself, beside the window and the audio: its console and its file.
+#include "archive/fatal.h"
 #include "devices/platform.h"
 #include <cstdio>
 #include <windows.h>
@@ -27,17 +28,26 @@ bool narrow_path(const wchar_t *wide, char *out, int out_size) {
     return n > 0 && !lossy;
 }
 
+// A program started from Explorer has nowhere to print: its one error line is shown in a message
+// box as well before the program exits.
+void show_fatal_line(const char *line) {
+    MessageBoxA(nullptr, line, "SKALDORINE INVITATION", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
 } // namespace
 
 void platform_connect_console() {
     // Streams redirected to a file or a pipe (skaldo.exe > out.txt) work without a console and keep
     // their target. Otherwise the program attaches to the console of the program that started it
     // (cmd, PowerShell): a console handle it was given works from then on, and a stream without
-    // any handle is opened on that console. Started from Explorer there is no such console, and
-    // the program stays without one.
+    // any handle is opened on that console. Started from Explorer there is no such console: the
+    // program stays without one, and a data error is shown in a message box.
     const DWORD out = handle_type(STD_OUTPUT_HANDLE), err = handle_type(STD_ERROR_HANDLE);
     if (file_or_pipe(out) && file_or_pipe(err)) return;
-    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) {
+        if (!file_or_pipe(err)) set_fatal_handler(show_fatal_line);
+        return;
+    }
     if (out == FILE_TYPE_UNKNOWN) std::freopen("CONOUT$", "w", stdout);
     if (err == FILE_TYPE_UNKNOWN) std::freopen("CONOUT$", "w", stderr);
 }

@@ -36,9 +36,11 @@ find_package(Threads REQUIRED)
 target_compile_definitions(skaldo_core PRIVATE SKALDO_THREADS)
 target_link_libraries(skaldo_core PUBLIC Threads::Threads)
 
-# The icon and the manifest, compiled into the program by windres.
+# The icon, the manifest and the version, compiled into the program by windres.
 set(SKALDO_ICON_FILE ${NATIVE_ICON})
-set(SKALDO_MANIFEST_FILE ${CMAKE_SOURCE_DIR}/devices/win32/skaldo.manifest)
+# Both carry the project's version.
+set(SKALDO_MANIFEST_FILE ${CMAKE_BINARY_DIR}/skaldo.manifest)
+configure_file(devices/win32/skaldo.manifest ${SKALDO_MANIFEST_FILE} @ONLY)
 configure_file(devices/win32/skaldo.rc.in ${CMAKE_BINARY_DIR}/skaldo.rc @ONLY)
 set_source_files_properties(${CMAKE_BINARY_DIR}/skaldo.rc PROPERTIES
   OBJECT_DEPENDS "${NATIVE_ICON};${SKALDO_MANIFEST_FILE}")

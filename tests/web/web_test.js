@@ -4,6 +4,9 @@
 // chosen time equal to the native program's /shot of it.
 // (Chromium runs with --mute-audio: the AudioWorklet plays and its clock runs, nothing is heard.)
 // Usage: node web_test.js BUILD_WEB_DIR NATIVE_PROGRAM [SECONDS...]
+// Given the address of a page that another server serves in place of BUILD_WEB_DIR (the release's
+// web folder behind a plain static server), it checks the page as that server sends it: a start
+// to the first frames without a failed request or console noise, and the frames of the times.
 'use strict';
 const fs = require('fs');
 const http = require('http');
@@ -22,7 +25,7 @@ const TIMES = timeArgs.length ? timeArgs : ['35.0', '62.0', '7.5', '95.0', '30.5
 const FIRST_VISIT_BYTES = 3.5e6;
 
 if (!site || !native) {
-  console.error('usage: node web_test.js BUILD_WEB_DIR NATIVE_PROGRAM [SECONDS...]');
+  console.error('usage: node web_test.js BUILD_WEB_DIR|URL NATIVE_PROGRAM [SECONDS...]');
   process.exit(1);
 }
 if (!fs.existsSync(CHROMIUM)) {
@@ -219,6 +222,18 @@ async function firstVisit(browser) {
   check(faults.length === 0, `no console error or warning, no failed request ${faults.join('; ')}`);
   await context.close();
   server.close();
+}
+
+// The page from another server, as a first visit meets it.
+async function asServed(browser, base) {
+  const context = await browser.createBrowserContext(); // nothing cached
+  const page = await context.newPage();
+  const faults = watchFaults(page);
+  await page.goto(`${base}/`);
+  check(await page.evaluate(() => document.title) === 'SKALDORINE INVITATION', `${base}/: the page's title`);
+  await startedByClick(page, `${base}/`);
+  check(faults.length === 0, `${base}/: no console error or warning, no failed request ${faults.join('; ')}`);
+  await context.close();
 }
 
 // Silent play, from a host that names no file types, started with Enter: Space freezes the
@@ -463,7 +478,8 @@ async function benchAfterShot(browser, base) {
 }
 
 (async () => {
-  const { server, base } = await serve(site);
+  const served = /^https?:\/\//.test(site) ? site.replace(/\/$/, '') : null;
+  const { server, base } = served ? { server: null, base: served } : await serve(site);
   const browser = await puppeteer.launch({
     executablePath: CHROMIUM,
     headless: true,
@@ -471,17 +487,21 @@ async function benchAfterShot(browser, base) {
     args: ['--no-sandbox', '--mute-audio'],
   });
   try {
-    await firstVisit(browser);
-    await silentPlay(browser);
-    await phone(browser, base, 'Pixel 5');
-    await phone(browser, base, 'iPhone 13');
-    await withoutSound(browser, base);
-    await brokenDeliveries(browser);
+    if (served) {
+      await asServed(browser, base);
+    } else {
+      await firstVisit(browser);
+      await silentPlay(browser);
+      await phone(browser, base, 'Pixel 5');
+      await phone(browser, base, 'iPhone 13');
+      await withoutSound(browser, base);
+      await brokenDeliveries(browser);
+    }
     for (const t of TIMES) await shot(browser, base, t);
-    await benchAfterShot(browser, base);
+    if (!served) await benchAfterShot(browser, base);
   } finally {
     await browser.close();
-    server.close();
+    if (server) server.close();
   }
   console.log(failures ? `${failures} checks failed` : 'all checks passed');
   process.exit(failures ? 1 : 0);

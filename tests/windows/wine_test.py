@@ -90,6 +90,13 @@ class Wine:
         print(f'       ({" ".join(args)}: {r.seconds:.1f} s)', flush=True)
         return r
 
+    def start(self, program, args, cwd):
+        """The program started as from Explorer: no console, its streams lead nowhere."""
+        env = dict(os.environ)
+        env.update(self.env)
+        return subprocess.Popen([self.wine, program] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
     def close(self):
         subprocess.run(['wineserver', '-k'], env=dict(os.environ, **self.env))
 
@@ -125,6 +132,88 @@ def archive_bytes(chunks):
     return payload + struct.pack('<I', len(payload)) + b'Q9DATA\0\0'
 
 
+def pe_resources(exe):
+    """The resources of a PE file as {(type, id): data}, the first language of each."""
+    pe = struct.unpack_from('<I', exe, 0x3c)[0]
+    sections, optional_size = struct.unpack_from('<H12xH', exe, pe + 6)
+    optional = pe + 24
+    if struct.unpack_from('<H', exe, optional)[0] != 0x20b:
+        raise ValueError('not a 64-bit program')
+    base = struct.unpack_from('<I', exe, optional + 112 + 2 * 8)[0]  # data directory 2: resources
+
+    def offset(rva):
+        for s in range(sections):
+            size, address, _, raw = struct.unpack_from('<IIII', exe, optional + optional_size + 40 * s + 8)
+            if address <= rva < address + size:
+                return raw + rva - address
+        raise ValueError(f'no section holds {rva:#x}')
+
+    def entries(directory):
+        named, ids = struct.unpack_from('<HH', exe, offset(base + directory) + 12)
+        at = offset(base + directory) + 16
+        return [struct.unpack_from('<II', exe, at + 8 * i) for i in range(named + ids)]
+
+    found = {}
+    for kind, types in entries(0):
+        for name, languages in entries(types & 0x7fffffff):
+            leaf = entries(languages & 0x7fffffff)[0][1]
+            rva, size = struct.unpack_from('<II', exe, offset(base + leaf))
+            found[(kind, name)] = exe[offset(rva):offset(rva) + size]
+    return found
+
+
+def version_strings(info):
+    """The strings of a VS_VERSIONINFO resource, and its fixed file version as a tuple."""
+    def node(at):
+        length, value_length, text = struct.unpack_from('<HHH', info, at)
+        end, key_end = at + length, at + 6
+        while info[key_end:key_end + 2] != b'\0\0':
+            key_end += 2
+        key = info[at + 6:key_end].decode('utf-16-le')
+        p = (key_end + 2 + 3) & ~3
+        value = info[p:p + value_length * (2 if text else 1)]
+        p = (p + len(value) + 3) & ~3
+        children = []
+        while p < end:
+            child, p = node(p)
+            children.append(child)
+            p = (p + 3) & ~3
+        return (key, value, children), end
+
+    root, _ = node(0)
+    ms, ls = struct.unpack_from('<II', root[1], 8)
+    strings = {}
+    for block in root[2]:
+        if block[0] == 'StringFileInfo':
+            for table in block[2]:
+                for key, value, _ in table[2]:
+                    strings[key] = value.decode('utf-16-le').rstrip('\0')
+    return strings, (ms >> 16, ms & 0xffff, ls >> 16, ls & 0xffff)
+
+
+def check_resources(exe, version):
+    """The icon's sizes and the name and version Explorer shows, read back from the file."""
+    resources = pe_resources(exe)
+    group = next((data for (kind, _), data in resources.items() if kind == 14), b'')  # RT_GROUP_ICON
+    sizes = [group[6 + 14 * i] or 256 for i in range(struct.unpack_from('<H', group, 4)[0] if group else 0)]
+    large = [struct.unpack_from('<H', group, 6 + 14 * i + 12)[0] for i in range(len(sizes)) if sizes[i] == 256]
+    bitmap = resources.get((3, large[0]), b'') if large else b''  # RT_ICON
+    check(256 in sizes and struct.unpack_from('<Iii', bitmap[:12].ljust(12, b'\0')) == (40, 256, 512),
+          f'its icon holds a 256-px image beside {", ".join(map(str, sizes))}')
+    info = next((data for (kind, _), data in resources.items() if kind == 16), None)  # RT_VERSION
+    strings, fixed = version_strings(info) if info else ({}, ())
+    want = tuple(int(p) for p in version.split('.')) + (0,)
+    check(strings.get('ProductName') == 'SKALDORINE INVITATION' and strings.get('ProductVersion') == version
+          and strings.get('FileVersion') == version and fixed == want[:4],
+          f'its version resource names it {strings.get("ProductName")!r}, version {strings.get("ProductVersion")!r} '
+          f'{fixed}')
+
+
+def project_version(build):
+    with open(os.path.join(build, 'CMakeCache.txt')) as f:
+        return re.search(r'^CMAKE_PROJECT_VERSION:STATIC=(\S+)$', f.read(), re.M)[1]
+
+
 def check_file(build):
     program = read(os.path.join(build, 'skaldo_exe.exe'))
     check(program is not None and len(program) <= MAX_PROGRAM_BYTES,
@@ -145,6 +234,7 @@ def check_file(build):
     check('sin' in linked and all('libskaldo_musl_maths.a' in m for m in linked.values()),
           f'its {", ".join(sorted(linked))} are musl\'s: '
           + ', '.join(sorted({re.sub(r".*/", "", m) for m in linked.values()})))
+    check_resources(read(os.path.join(build, 'skaldo.exe')), project_version(build))
 
 
 def main_inside(build, native, times):
@@ -230,6 +320,27 @@ def run_cases(wine, exe, native, work, times):
     r = wine.run(os.path.join(d, 'bare.exe'), ['/s'], d)
     check(r.returncode == 1 and re.fullmatch(r'Cannot read the data appended to .*bare\.exe\.\n', r.err) is not None,
           f'a program without its archive says so on stderr, status 1 ({r.err!r})')
+
+    # Started from Explorer there is no console to print to: the data error shows in a message box,
+    # and closing it ends the program with status 1.
+    d = fresh('no-console')
+    shutil.copy(os.path.join(work, 'bad-pal', 'damaged.exe'), d)
+    p = wine.start(os.path.join(d, 'damaged.exe'), ['/s'], d)
+    shown = False
+    for _ in range(TIMEOUT * 2):
+        tree = subprocess.run(['xwininfo', '-root', '-tree'], capture_output=True, text=True).stdout
+        shown = '"SKALDORINE INVITATION"' in tree
+        if shown or p.poll() is not None:
+            break
+        time.sleep(0.5)
+    # taskkill without /f asks the program's windows to close, as their close button does.
+    wine.run('taskkill', ['/im', 'damaged.exe'], d)
+    try:
+        status = p.wait(TIMEOUT)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        status = None
+    check(shown and status == 1, f'without a console the error shows in a message box; closed, status {status}')
 
 
 def main():

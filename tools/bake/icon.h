@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-// The square sizes the icon file holds, smallest first: the ones Windows asks for most, and one
-// large enough to show the emblem pixel for pixel.
-constexpr int32_t ICON_SIZES[] = {16, 24, 32, 48, 64, 96};
+// The square sizes the icon file holds, smallest first: the ones Windows asks for most, one large
+// enough to show the emblem pixel for pixel, and the 256 of Explorer's largest views.
+constexpr int32_t ICON_SIZES[] = {16, 24, 32, 48, 64, 96, 256};
 constexpr int32_t ICON_COUNT = static_cast<int32_t>(sizeof ICON_SIZES / sizeof ICON_SIZES[0]);
 
 // An .ico file holding picture (width x height 0xAARRGGBB words, row-major, colour not
