@@ -6,6 +6,7 @@
 #include "tools/bake/icon.h"
 #include "tools/bake/png.h"
 #include <zlib.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -69,13 +70,16 @@ TEST(Icon, HoldsEverySizeAndTheEmblemUnscaledWhereItFits) {
         EXPECT_EQ(m.size, ICON_SIZES[i]);
         for (size_t k = 0; k < m.pixels.size(); ++k) EXPECT_EQ(m.clear[k], (m.pixels[k] >> 24) == 0);
         if (m.size < w || m.size < h) continue;
-        // The window's icon, pixel for pixel, on whole-pixel offsets; transparent around it.
+        // The window's icon, pixel for pixel (enlarged by whole pixels where it fits twice or
+        // more), on whole-pixel offsets; transparent around it.
         unscaled = true;
-        const int32_t left = (m.size - w) / 2, top = (m.size - h) / 2;
+        const int32_t k = std::max(1, m.size / std::max(w, h));
+        const int32_t left = (m.size - k * w) / 2, top = (m.size - k * h) / 2;
         for (int32_t y = 0; y < m.size; ++y)
             for (int32_t x = 0; x < m.size; ++x) {
-                const bool inside = x >= left && x < left + w && y >= top && y < top + h;
-                const uint32_t want = inside ? emblem[static_cast<size_t>((y - top) * w + x - left)] : 0;
+                const bool inside = x >= left && x < left + k * w && y >= top && y < top + k * h;
+                const uint32_t want =
+                    inside ? emblem[static_cast<size_t>((y - top) / k * w + (x - left) / k)] : 0;
                 ASSERT_EQ(m.pixels[static_cast<size_t>(y * m.size + x)], want)
                     << m.size << ": " << x << "," << y;
             }

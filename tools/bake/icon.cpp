@@ -93,7 +93,7 @@ Bytes icon_bitmap(const std::vector<uint32_t> &image, int32_t size) {
 Bytes icon_file(const uint32_t *picture, int32_t width, int32_t height) {
     std::vector<Bytes> bitmaps;
     for (int32_t size : ICON_SIZES)
-        bitmaps.push_back(icon_bitmap(icon_image(picture, width, height, size), size));
+        bitmaps.push_back(icon_bitmap(icon_square(picture, width, height, size), size));
     Bytes out;
     put_u16(out, 0); // reserved
     put_u16(out, 1); // an icon (not a cursor)

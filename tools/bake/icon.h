@@ -5,14 +5,15 @@
 #include <vector>
 
 // The square sizes the icon file holds, smallest first: the ones Windows asks for most, one large
-// enough to show the emblem pixel for pixel, and the 256 of Explorer's largest views.
+// enough to show the emblem pixel for pixel, and the 256 of Explorer's largest views (the emblem
+// doubled).
 constexpr int32_t ICON_SIZES[] = {16, 24, 32, 48, 64, 96, 256};
 constexpr int32_t ICON_COUNT = static_cast<int32_t>(sizeof ICON_SIZES / sizeof ICON_SIZES[0]);
 
 // An .ico file holding picture (width x height 0xAARRGGBB words, row-major, colour not
-// premultiplied) at every ICON_SIZES size as a 32-bit image with its transparency mask. The
-// picture is centred and, where it does not fit, shrunk by area averaging (a size that holds it
-// whole shows it unscaled). Needs width and height above 0.
+// premultiplied) at every ICON_SIZES size as a 32-bit image with its transparency mask, each as
+// icon_square makes it: a size that holds the picture twice or more shows it enlarged by whole
+// pixels, one that holds it once unscaled, a smaller one shrunk. Needs width and height above 0.
 Bytes icon_file(const uint32_t *picture, int32_t width, int32_t height);
 
 // The picture on a size x size square of 0xAARRGGBB words, row-major, as the desktop's and the web
