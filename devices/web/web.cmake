@@ -53,3 +53,37 @@ add_custom_command(
   COMMENT "Compressing the archive the native build baked"
   VERBATIM)
 add_custom_target(skaldo_page ALL DEPENDS ${WEB_FILES} ${CMAKE_BINARY_DIR}/skaldo.q9.gz)
+
+# Installable and offline: the manifest and its icons (the emblem, baked by the native build's
+# baker from the archive), and the service worker that keeps every file of this build, its cache
+# named after their hash.
+set(WEB_ICONS "")
+foreach(size 192 512)
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/icon-${size}.png
+    COMMAND ${SKALDO_NATIVE_DIR}/skaldo_bake png-icon ${NATIVE_ARCHIVE} ${size} ${CMAKE_BINARY_DIR}/icon-${size}.png
+    DEPENDS ${NATIVE_ARCHIVE} ${SKALDO_NATIVE_DIR}/skaldo_bake
+    COMMENT "Baking the page's ${size} px icon"
+    VERBATIM)
+  list(APPEND WEB_ICONS ${CMAKE_BINARY_DIR}/icon-${size}.png)
+endforeach()
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/manifest.webmanifest
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/devices/web/manifest.webmanifest
+          ${CMAKE_BINARY_DIR}/manifest.webmanifest
+  DEPENDS ${CMAKE_SOURCE_DIR}/devices/web/manifest.webmanifest
+  VERBATIM)
+set(WEB_KEPT index.html page.js sound_worklet.js skaldo.js skaldo.wasm skaldo.q9.gz manifest.webmanifest
+    icon-192.png icon-512.png)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/service_worker.js
+  COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${CMAKE_SOURCE_DIR}/devices/web/service_worker.js
+          -DOUT=${CMAKE_BINARY_DIR}/service_worker.js -DDIR=${CMAKE_BINARY_DIR} "-DFILES=${WEB_KEPT}"
+          -P ${CMAKE_SOURCE_DIR}/devices/web/stamp_worker.cmake
+  DEPENDS ${CMAKE_SOURCE_DIR}/devices/web/service_worker.js ${CMAKE_SOURCE_DIR}/devices/web/stamp_worker.cmake
+          skaldo_web ${WEB_FILES} ${CMAKE_BINARY_DIR}/skaldo.q9.gz ${CMAKE_BINARY_DIR}/manifest.webmanifest
+          ${WEB_ICONS}
+  COMMENT "Naming the offline cache after this build"
+  VERBATIM)
+list(APPEND WEB_FILES ${WEB_ICONS} ${CMAKE_BINARY_DIR}/manifest.webmanifest ${CMAKE_BINARY_DIR}/service_worker.js)
+add_custom_target(skaldo_offline ALL DEPENDS ${CMAKE_BINARY_DIR}/service_worker.js)
