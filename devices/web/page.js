@@ -36,10 +36,10 @@
   var soundWanted = !silent && worklets;
   // Why the show plays silent though the viewer did not ask for it (null while sound is possible).
   var soundProblem = null;
-  // The program's output rate (1,000,000 / 45 Hz, devices/sound.h): a tap made while the page
-  // still loads makes the audio output at it at once, before the program can tell it. The program's
-  // own rate decides: a context at any other rate is made again.
-  var SOUND_RATE = 1000000 / 45;
+  // The program's output rate (1,000,000 / 45 Hz in whole hertz, devices/sound.h): a tap made
+  // while the page still loads makes the audio output at it at once, before the program can tell
+  // it. The program's own rate decides: a context at any other rate is made again.
+  var SOUND_RATE = 22222;
 
   // Status lines go to the screen and, for a screen reader, to the live region.
   function announce(line) {
@@ -181,9 +181,7 @@
           }
           showLoading();
           controller.enqueue(piece.value);
-        }, function () {
-          controller.error(new LoadError('the connection dropped while ' + name + ' was loading. Try again.', 'dropped'));
-        });
+        }, function (e) { controller.error(e); });
       },
       cancel: function (why) { return reader.cancel(why); },
     });
@@ -203,11 +201,10 @@
         : 'the connection to the host failed (' + name + '). Check the network and try again.', 'network');
     });
   }
-  // A read that fails with anything but a dropped connection is the data's fault.
+  // A body that breaks off is a dropped connection: the data is checked only once it is whole.
   function readAll(name, response, read) {
-    return read(response).catch(function (e) {
-      if (e instanceof LoadError) throw e;
-      throw new LoadError(name + ': the download broke off. Try again.', 'dropped');
+    return read(response).catch(function () {
+      throw new LoadError('the connection dropped while ' + name + ' was loading. Try again.', 'dropped');
     });
   }
   function scriptURL(text) { return URL.createObjectURL(new Blob([text], { type: 'text/javascript' })); }
@@ -513,6 +510,8 @@
     showBar();
     call(run, function () { module._web_begin(); });
     announce('Playing');
+    // Started from the keyboard, the focus goes on with it to the bar (the start screen is gone).
+    if (gesture && gesture.type === 'keydown') playButton.focus();
     // The first frame is drawn; the audio output, which can take the browser a while to open the
     // first time, follows once it is on the screen (still inside the click's activation).
     if (soundWanted) {
@@ -549,12 +548,9 @@
     clearTimeout(hideTimer);
     hideTimer = setTimeout(hideBar, 2000);
   }
-  // Kept while paused, dragged, under the mouse or holding the keyboard's focus.
+  // Kept while paused, dragged or under the mouse (a touch leaves :hover behind where it was).
   function hideBar() {
-    var focused = document.activeElement;
-    if (dragging || (state.position && state.position.paused) ||
-        (pointerType === 'mouse' && bar.matches(':hover')) ||
-        (focused && picture.contains(focused) && focused.matches(':focus-visible'))) {
+    if (dragging || (state.position && state.position.paused) || (pointerType === 'mouse' && bar.matches(':hover'))) {
       hideTimer = setTimeout(hideBar, 2000);
       return;
     }
