@@ -100,6 +100,9 @@
     messageTimer = setTimeout(function () { message.hidden = true; }, 6000);
   }
 
+  // A tap or a key starts the show once it is ready, or as soon as it is when it comes earlier.
+  startable(!tools.length, 'Start the show');
+
   // Browsers run no WebAssembly module fetched from a file: the page must come from a server.
   if (location.protocol === 'file:') {
     fail('Open this page through a web server (see readme.txt)');
