@@ -9,8 +9,10 @@ void viewer_select(const ViewerHooks *hooks) {
     viewer_hooks = hooks;
 }
 
-void viewer_show_outline(double length, const double *scene_starts, int count) {
-    if (viewer_hooks && viewer_hooks->outline) viewer_hooks->outline(length, scene_starts, count);
+void viewer_show_outline(double length, const double *scene_starts, const char *const *scene_labels,
+                         int count) {
+    if (viewer_hooks && viewer_hooks->outline)
+        viewer_hooks->outline(length, scene_starts, scene_labels, count);
 }
 
 void viewer_show_position(double t, bool paused) {

@@ -140,6 +140,29 @@ void set_window_icon_from_titles() {
     if (!argb.empty()) set_window_icon(argb.data(), width, height);
 }
 
+// Tells the viewer the show's scenes, each with the labels of the effects it shows from its start
+// (empty for the titles before the first entry; track B's closing texts are no effect).
+void show_outline() {
+    std::string labels[SCENE_COUNT];
+    const char *names[SCENE_COUNT];
+    const TimelineEntry *last_b = &TRACK_B[TRACK_B_COUNT - 1];
+    for (int s = 0; s < SCENE_COUNT; ++s) {
+        const double t = SCENE_BOUNDS[s + 1];
+        const TimelineEntry *shown[2] = {nullptr, nullptr};
+        if (t >= TRACK_A[0].start) shown[0] = find_entry(TRACK_A, TRACK_A_COUNT, t);
+        if (t >= TRACK_B[0].start && t < last_b->start + last_b->duration)
+            shown[1] = find_entry(TRACK_B, TRACK_B_COUNT, t);
+        for (const TimelineEntry *e : shown) {
+            const Effect *effect = e ? effect_for_kind(e->kind) : nullptr;
+            if (!effect) continue;
+            if (!labels[s].empty()) labels[s] += ' ';
+            labels[s] += effect->label;
+        }
+        names[s] = labels[s].c_str();
+    }
+    viewer_show_outline(DEMO_LENGTH, SCENE_BOUNDS + 1, names, SCENE_COUNT);
+}
+
 // The show between its frames. It lives outside any stack frame: where the platform owns the frame
 // loop, skaldo_main has handed control over before the first frame is drawn.
 struct ShowRun {
@@ -466,7 +489,7 @@ int skaldo_main(int argc, char **argv, const char *program_file) {
         return run_frames(tool_step, tool_finish, &tool_run);
     }
 
-    viewer_show_outline(DEMO_LENGTH, SCENE_BOUNDS + 1, SCENE_COUNT);
+    show_outline();
     show_run = ShowRun{};
     show_run.options = o;
     show_run.sound_on = sound_on;

@@ -25,10 +25,13 @@ mergeInto(LibraryManager.library, {
     document.head.appendChild(link);
   },
 
-  web_page_outline: function (length, starts, count) {
-    var list = [];
-    for (var i = 0; i < count; ++i) list.push(HEAPF64[(starts >> 3) + i]);
-    if (Module['onOutline']) Module['onOutline'](length, list);
+  web_page_outline: function (length, starts, labels, count) {
+    var list = [], names = [];
+    for (var i = 0; i < count; ++i) {
+      list.push(HEAPF64[(starts >> 3) + i]);
+      names.push(UTF8ToString(HEAPU32[(labels >> 2) + i]));
+    }
+    if (Module['onOutline']) Module['onOutline'](length, list, names);
   },
 
   web_page_position: function (t, paused) {
@@ -68,11 +71,13 @@ mergeInto(LibraryManager.library, {
     a.generation = 0;
     a.anchor = null;
     a.node = null;
+    a.asked = null;
+    a.following = false;
     return 1;
   },
 
   // Makes the processor once the page has made its AudioContext.
-  $webAudioPrepare__deps: ['$webAudio', '$webAudioPlay', '$webAudioClock'],
+  $webAudioPrepare__deps: ['$webAudio', '$webAudioPlay', '$webAudioClock', '$webAudioFollow'],
   $webAudioPrepare: function (problem) {
     var a = webAudio;
     if (a.state !== 'waiting') return;
@@ -82,6 +87,8 @@ mergeInto(LibraryManager.library, {
       return;
     }
     a.context = context;
+    a.asked = 'running'; // the page has resumed it
+    webAudioFollow();
     a.state = 'loading';
     context.audioWorklet.addModule(Module['workletURL']).then(function () {
       if (a.state !== 'loading') return;
@@ -98,6 +105,32 @@ mergeInto(LibraryManager.library, {
       if (a.running && !a.halted) webAudioPlay();
     }).catch(function (e) {
       if (a.state === 'loading') webAudioClock('the audio processor did not start (' + e + ')');
+    });
+  },
+
+  // While paused the context is suspended: the output costs nothing and the clock stands. The
+  // context follows the player once its calls of the moment are over: a seek while paused stops,
+  // starts and halts the output in one go, and must not wake the context on the way. A resume
+  // that lands after a later pause is taken back.
+  $webAudioFollow__deps: ['$webAudio'],
+  $webAudioFollow: function () {
+    var a = webAudio;
+    if (a.following) return;
+    a.following = true;
+    Promise.resolve().then(function () {
+      a.following = false;
+      var context = a.context;
+      if (!context || context.state === 'closed') return;
+      var wanted = a.running && !a.halted ? 'running' : 'suspended';
+      if (wanted === a.asked) return;
+      a.asked = wanted;
+      if (wanted === 'suspended') {
+        context.suspend().catch(function () {});
+        return;
+      }
+      context.resume().then(function () {
+        if (a.context === context && a.asked === 'suspended' && context.state === 'running') context.suspend();
+      }, function () {});
     });
   },
 
@@ -176,35 +209,35 @@ mergeInto(LibraryManager.library, {
     return webAudioEstimate();
   },
 
-  web_audio_start__deps: ['$webAudio', '$webAudioPlay'],
+  web_audio_start__deps: ['$webAudio', '$webAudioPlay', '$webAudioFollow'],
   web_audio_start: function () {
     var a = webAudio;
     a.reported = 0;
     a.running = true;
     a.halted = false;
-    if (a.context && a.context.state === 'suspended') a.context.resume();
+    webAudioFollow();
     webAudioPlay();
   },
 
-  // While paused the context is suspended: the output costs nothing and the clock stands.
-  web_audio_halt__deps: ['$webAudio', '$webAudioEstimate'],
+  web_audio_halt__deps: ['$webAudio', '$webAudioEstimate', '$webAudioFollow'],
   web_audio_halt: function () {
     var a = webAudio;
     webAudioEstimate();
     a.halted = true;
     if (a.node) a.node.port.postMessage({ type: 'halt' });
-    if (a.context && a.context.state === 'running') a.context.suspend();
+    webAudioFollow();
   },
 
   // What was handed over but not heard at the halt is handed over again from the ring.
-  web_audio_resume__deps: ['$webAudio', '$webAudioPlay'],
+  web_audio_resume__deps: ['$webAudio', '$webAudioPlay', '$webAudioFollow'],
   web_audio_resume: function () {
     var a = webAudio;
     a.halted = false;
-    if (a.context && a.context.state === 'suspended') a.context.resume();
+    webAudioFollow();
     webAudioPlay();
   },
 
+  // A stop is followed by a start (a seek) or by the close: the context is left as it is.
   web_audio_stop__deps: ['$webAudio'],
   web_audio_stop: function () {
     var a = webAudio;
@@ -217,7 +250,13 @@ mergeInto(LibraryManager.library, {
     var a = webAudio;
     a.running = false;
     a.state = 'closed';
-    if (a.node) a.node.disconnect();
+    // The port's handler holds this module: with the port open it would keep the whole instance
+    // (and its memory) alive after the run.
+    if (a.node) {
+      a.node.port.onmessage = null;
+      a.node.port.close();
+      a.node.disconnect();
+    }
     a.node = null;
     if (a.context && a.context.state !== 'closed') a.context.close();
     a.context = null;

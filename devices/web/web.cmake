@@ -53,14 +53,49 @@ add_custom_command(
   COMMENT "Compressing the archive the native build baked"
   VERBATIM)
 list(APPEND WEB_FILES ${CMAKE_BINARY_DIR}/skaldo.q9.gz)
-add_custom_target(skaldo_page ALL DEPENDS ${WEB_FILES})
 
-# The page's files as a host receives them, one path a line in web-files.txt: the release copies
-# exactly these (scripts/make-dist), so a file added to WEB_FILES above ships with the page.
+# Installable and offline: the manifest and its icons (the emblem, baked by the native build's
+# baker from the archive), and the service worker that keeps every file of this build, its cache
+# named after their hash.
+set(WEB_ICONS "")
+foreach(size 192 512)
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/icon-${size}.png
+    COMMAND ${SKALDO_NATIVE_DIR}/skaldo_bake png-icon ${NATIVE_ARCHIVE} ${size} ${CMAKE_BINARY_DIR}/icon-${size}.png
+    DEPENDS ${NATIVE_ARCHIVE} ${SKALDO_NATIVE_DIR}/skaldo_bake
+    COMMENT "Baking the page's ${size} px icon"
+    VERBATIM)
+  list(APPEND WEB_ICONS ${CMAKE_BINARY_DIR}/icon-${size}.png)
+endforeach()
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/manifest.webmanifest
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/devices/web/manifest.webmanifest
+          ${CMAKE_BINARY_DIR}/manifest.webmanifest
+  DEPENDS ${CMAKE_SOURCE_DIR}/devices/web/manifest.webmanifest
+  VERBATIM)
+list(APPEND WEB_FILES ${WEB_ICONS} ${CMAKE_BINARY_DIR}/manifest.webmanifest)
+
+# Every file of the page as a host serves it, the module first: the worker keeps these, and the
+# release ships them with the worker itself.
 set(WEB_OUTPUTS $<TARGET_FILE_NAME:skaldo_web> $<TARGET_FILE_BASE_NAME:skaldo_web>.wasm)
 foreach(file ${WEB_FILES})
   file(RELATIVE_PATH name ${CMAKE_BINARY_DIR} ${file})
   list(APPEND WEB_OUTPUTS ${name})
 endforeach()
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/service_worker.js
+  COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${CMAKE_SOURCE_DIR}/devices/web/service_worker.js
+          -DOUT=${CMAKE_BINARY_DIR}/service_worker.js -DDIR=${CMAKE_BINARY_DIR} "-DFILES=${WEB_OUTPUTS}"
+          -P ${CMAKE_SOURCE_DIR}/devices/web/stamp_worker.cmake
+  DEPENDS ${CMAKE_SOURCE_DIR}/devices/web/service_worker.js ${CMAKE_SOURCE_DIR}/devices/web/stamp_worker.cmake
+          skaldo_web ${WEB_FILES}
+  COMMENT "Naming the offline cache after this build"
+  VERBATIM)
+list(APPEND WEB_FILES ${CMAKE_BINARY_DIR}/service_worker.js)
+list(APPEND WEB_OUTPUTS service_worker.js)
+add_custom_target(skaldo_page ALL DEPENDS ${WEB_FILES})
+
+# The page's files, one path a line in web-files.txt: the release copies exactly these
+# (scripts/make-dist), so a file added to WEB_FILES above ships with the page.
 list(JOIN WEB_OUTPUTS "\n" WEB_OUTPUT_LINES)
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/web-files.txt CONTENT "${WEB_OUTPUT_LINES}\n")
