@@ -17,7 +17,8 @@ set(SKALDO_GAMESDIR ${CMAKE_INSTALL_BINDIR} CACHE STRING
 
 cmake_path(ABSOLUTE_PATH SKALDO_GAMESDIR BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX} OUTPUT_VARIABLE games_dir)
 set(SKALDO_INSTALLED_PROGRAM ${games_dir}/skaldo)
-# The exporter finds an installed show relative to itself, so the whole tree may move.
+# The exporter finds an installed show relative to itself (when it is not beside it), so the whole
+# installed tree may move.
 file(RELATIVE_PATH program_from_export ${CMAKE_INSTALL_FULL_BINDIR} ${SKALDO_INSTALLED_PROGRAM})
 target_compile_definitions(skaldo_export PRIVATE SKALDO_INSTALLED_PROGRAM="${program_from_export}")
 

@@ -40,11 +40,8 @@ std::string default_program(const char *argv0) {
     const size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string beside = dir + "skaldo";
-#ifdef SKALDO_INSTALLED_PROGRAM
     struct stat st;
-    if (stat(beside.c_str(), &st) != 0) return dir + SKALDO_INSTALLED_PROGRAM;
-#endif
-    return beside;
+    return stat(beside.c_str(), &st) == 0 ? beside : dir + SKALDO_INSTALLED_PROGRAM;
 }
 
 double seconds_now() {
