@@ -8,8 +8,13 @@ FUZZ_SECONDS ?= 60
 FUZZ_CPU ?=
 FUZZ_TARGETS ?=
 WEB_PORT ?= 8000
+# make install: where (PREFIX), into which staging root (DESTDIR), and the show's folder under the
+# prefix (GAMESDIR; the Debian package puts it in games).
+PREFIX ?= /usr/local
+DESTDIR ?=
+GAMESDIR ?= bin
 
-.PHONY: all deps configure run test test-asan test-tsan test-web web serve-web windows test-windows dist test-release bench bench-web frame-cost fuzz soak clean
+.PHONY: all deps configure run test test-asan test-tsan test-web web serve-web windows test-windows dist test-release install deb test-package bench bench-web frame-cost fuzz soak clean
 
 all: configure
 	cmake --build --preset $(PRESET)
@@ -29,6 +34,7 @@ test: all
 	$(MAKE) test-web
 	$(MAKE) test-windows
 	$(MAKE) test-release
+	$(MAKE) test-package
 
 test-asan: deps
 	@test -f build-asan/build.ninja || cmake --preset asan
@@ -108,6 +114,35 @@ test-release:
 	  tests/release/release_test.py $(BUILD) build-web build-windows; \
 	else \
 	  echo "Release test skipped: the web or Windows tools are not installed (scripts/install-deps web windows)"; \
+	fi
+
+# The program (its archive appended), skaldo-export, the desktop entry, the icons, the metainfo and
+# the man pages under PREFIX; the build is configured for that prefix first (the desktop entry
+# names the program by its full path).
+install: configure
+	@grep -qx 'CMAKE_INSTALL_PREFIX:PATH=$(PREFIX)' $(BUILD)/CMakeCache.txt && \
+	  grep -qx 'SKALDO_GAMESDIR:STRING=$(GAMESDIR)' $(BUILD)/CMakeCache.txt || \
+	  cmake --preset $(PRESET) -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DSKALDO_GAMESDIR=$(GAMESDIR) > /dev/null
+	cmake --build --preset $(PRESET) --target skaldo_install_files
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
+
+# The Debian package, dist/skaldorine-invitation_VERSION_ARCH.deb: make install in Debian's layout
+# for games into a staging root, then packaging/make-deb.
+deb:
+	@scripts/install-deps deb
+	rm -rf $(BUILD)/deb/root
+	$(MAKE) install PREFIX=/usr GAMESDIR=games DESTDIR=$(CURDIR)/$(BUILD)/deb/root
+	packaging/make-deb $(BUILD) $(BUILD)/deb/root dist
+
+# The package installed with apt, played from PATH, read with man and removed without a trace:
+# only as root with the packaging tools in (scripts/install-deps deb; CI), since it installs.
+test-package:
+	@if [ "$$(id -u)" -eq 0 ] && command -v dpkg-shlibdeps > /dev/null && command -v lintian > /dev/null && \
+	    command -v desktop-file-validate > /dev/null && command -v appstreamcli > /dev/null && \
+	    command -v man > /dev/null && command -v python3 > /dev/null; then \
+	  $(MAKE) deb && tests/package/package_test.py dist $(BUILD); \
+	else \
+	  echo "Package test skipped: it needs root and the packaging tools (scripts/install-deps deb)"; \
 	fi
 
 bench: all

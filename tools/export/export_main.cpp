@@ -30,13 +30,18 @@ namespace {
     std::exit(1);
 }
 
-// The program beside this one: build/skaldo next to build/skaldo-export.
+// The program beside this one (build/skaldo next to build/skaldo-export), else the installed one:
+// an installation may keep the show apart from the tools (Debian's /usr/games beside /usr/bin), and
+// the build names that folder relative to this tool's, so an installation moved whole still works.
 std::string default_program(const char *argv0) {
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     std::string path = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string(argv0 ? argv0 : "");
     const size_t slash = path.rfind('/');
-    return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "skaldo";
+    const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string beside = dir + "skaldo";
+    struct stat st;
+    return stat(beside.c_str(), &st) == 0 ? beside : dir + SKALDO_INSTALLED_PROGRAM;
 }
 
 double seconds_now() {

@@ -18,7 +18,8 @@ const char EXPORT_USAGE[] =
     "  --png DIRECTORY  every frame as DIRECTORY/frame_NNNNN.png (N: frame of the show)\n"
     "  --from SECONDS   start at the first frame at or after this demo time (default 0)\n"
     "  --to SECONDS     end before this demo time (default 124.75, the end of the show)\n"
-    "  --program PATH   read the data appended to this program (default: skaldo beside this tool)\n"
+    "  --program PATH   read the data appended to this program (default: skaldo\n"
+    "                   beside this tool, else the installed one)\n"
     "  --help           print this and exit\n";
 
 namespace {
