@@ -1,5 +1,6 @@
 // What the program asks of Windows itself, beside the window and the audio: its console and its file.
 #include "devices/platform.h"
+#include "devices/files.h"
 #include <cstdio>
 #include <windows.h>
 
@@ -27,7 +28,20 @@ bool narrow_path(const wchar_t *wide, char *out, int out_size) {
     return n > 0 && !lossy;
 }
 
+// Windows runs this on a thread of its own; FALSE passes the event on to the default handler,
+// which ends the program.
+BOOL WINAPI on_console_event(DWORD) {
+    pending_file_remove();
+    return FALSE;
+}
+
 } // namespace
+
+void platform_handle_signals() {
+    // Windows has no file-size limit signal; the console's Ctrl+C, Ctrl+Break and closing end the
+    // program as before, without the temporary file of a write under way.
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+}
 
 void platform_connect_console() {
     // Streams redirected to a file or a pipe (skaldo.exe > out.txt) work without a console and keep
