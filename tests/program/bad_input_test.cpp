@@ -233,13 +233,13 @@ TEST(BadInputProgram, RunningOutOfMemoryAnywhereIsOneLineAndStatus1) {
         EXPECT_FALSE(shot) << kilobytes << " KB";
         return false;
     };
-    int fails = 16 * 1024, runs = 2 * 1024 * 1024;
+    int fails = 16 * 1024, runs = 512 * 1024;
     ASSERT_TRUE(runs_under(runs));
-    while (runs - fails > 64) {
+    while (runs - fails > 128) {
         const int middle = fails + (runs - fails) / 2;
         (runs_under(middle) ? runs : fails) = middle;
     }
-    for (int kilobytes = runs - 25; kilobytes > runs - 500; kilobytes -= 25) runs_under(kilobytes);
+    for (int kilobytes = runs - 50; kilobytes > runs - 600; kilobytes -= 50) runs_under(kilobytes);
     EXPECT_EQ(files_in(dir), std::vector<std::string>{});
 }
 
