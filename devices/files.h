@@ -5,7 +5,8 @@
 
 // Where a new version of path is to be written, into *target: path itself or, where path is a
 // symbolic link, the file the link leads to (followed to its end, so that the file the user pointed
-// at is the one replaced; a link that leads nowhere yet gives the name it leads to). Returns false
+// at is the one replaced; a link that leads nowhere yet gives the name it leads to). On Windows,
+// where a link takes privileges to make, the name itself is the target. Returns false
 // with the reason in *reason when that name exists and is no regular file, for a file there can
 // only be replaced by a regular one: a directory ("Is a directory"), a device, a FIFO or a socket
 // ("not a regular file"), or links that go round. Changes nothing.
