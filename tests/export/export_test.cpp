@@ -322,9 +322,12 @@ TEST(Export, WrongInputGivesOneLineAndStatus1) {
 TEST(Export, PngFailuresLeaveOneLineAndNoEmptyFolder) {
     const std::string dir = make_temp_dir();
     // A disk that is full after 1 KB: the first frame (about 20 KB) cannot be written.
-    ProgramRun r = run_command_with_file_limit(dir, export_command("--png full --from 21 --to 21.05"), 1);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "skaldo-export: cannot write full/frame_01260.png: File too large\n");
+    ProgramRun r;
+    if (FILE_LIMITS_WORK) {
+        r = run_command_with_file_limit(dir, export_command("--png full --from 21 --to 21.05"), 1);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "skaldo-export: cannot write full/frame_01260.png: File too large\n");
+    }
     // Bad data found after the folder was made.
     ASSERT_TRUE(write_bytes(dir + "/bad", program_with_bad_palette(SKALDO_PROGRAM)));
     r = run_command(dir, std::string(SKALDO_EXPORT) + " --program bad --png frames --from 21 --to 21.05");
@@ -385,6 +388,7 @@ TEST(Export, TheLongestNamesAreTakenAndStaleTemporaryFilesRemoved) {
 // A file-size limit makes the write fail as a full disk would (its signal does not end the
 // exporter): one line, status 1, no temporary file, and the earlier file whole.
 TEST(Export, AVideoBeyondTheFileSizeLimitFailsAndLeavesTheEarlierFile) {
+    if (!FILE_LIMITS_WORK) GTEST_SKIP() << "no file-size limit leaves room for ThreadSanitizer's own file";
     const std::string dir = make_temp_dir();
     ASSERT_TRUE(write_bytes(dir + "/big.mkv", {'o', 'l', 'd'}));
     ProgramRun r =

@@ -150,6 +150,7 @@ TEST(Program, ShotWritesTheFrameAsA6BitPixmap) {
 // they do on a full disk): the report fails, no temporary file stays, and the file of an earlier
 // run stays whole under its name. A later tool still runs.
 TEST(Program, AReportThatRunsOutOfSpaceLeavesTheEarlierFileWhole) {
+    if (!FILE_LIMITS_WORK) GTEST_SKIP() << "no file-size limit leaves room for ThreadSanitizer's own file";
     // 100 KB holds no 192,014-byte shot; the one-line report gets no room at all.
     const struct {
         const char *file, *options, *err;

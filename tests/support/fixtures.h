@@ -38,6 +38,13 @@ ProgramRun run_command(const std::string &dir, const std::string &command);
 // command unless the command itself ignores it. Only the command is limited: its streams reach
 // .stdout and .stderr through pipes.
 ProgramRun run_command_with_file_limit(const std::string &dir, const std::string &command, int kilobytes);
+// False under ThreadSanitizer, whose runtime writes a 512 KB file of its own as a program starts: a
+// smaller file-size limit ends the program there, before it runs at all.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool FILE_LIMITS_WORK = false;
+#else
+constexpr bool FILE_LIMITS_WORK = true;
+#endif
 
 // command with the environment of a machine without a window or an audio device (SDL's dummy
 // drivers), its runtime files in dir.
