@@ -20,12 +20,13 @@ void platform_connect_console() {}
 
 void platform_handle_signals() {
     // SDL, started later, leaves these handlers in place (its own would only queue a quit event).
-    // A signal the program was started with ignored (a background job's SIGINT) stays ignored.
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction before {};
-        if (sigaction(sig, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
-            std::signal(sig, on_interrupt);
-    }
+    // Ctrl+C and SIGTERM end the program even where it was started with them ignored (a script's
+    // background job): a run that cannot be stopped is worse. A hang-up ignored by nohup stays so.
+    std::signal(SIGINT, on_interrupt);
+    std::signal(SIGTERM, on_interrupt);
+    struct sigaction hang_up {};
+    if (sigaction(SIGHUP, nullptr, &hang_up) == 0 && hang_up.sa_handler != SIG_IGN)
+        std::signal(SIGHUP, on_interrupt);
     std::signal(SIGXFSZ, SIG_IGN);
 }
 

@@ -79,7 +79,10 @@ bool output_directory_made(const std::string &dir) {
 void output_guard_install() {
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
-    std::signal(SIGHUP, on_signal);
+    // A hang-up that nohup made the exporter ignore stays ignored: the export goes on.
+    struct sigaction hang_up {};
+    if (sigaction(SIGHUP, nullptr, &hang_up) == 0 && hang_up.sa_handler != SIG_IGN)
+        std::signal(SIGHUP, on_signal);
     // A write beyond a file-size limit then fails as on a full disk, and is reported.
     std::signal(SIGXFSZ, SIG_IGN);
     set_fatal_handler(on_fatal);
