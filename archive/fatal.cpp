@@ -26,6 +26,12 @@ void fatal_error(const char *what, const char *name) {
     fatal_line(line);
 }
 
+void fatal_no_memory(const char *what) {
+    char line[96];
+    std::snprintf(line, sizeof line, "Not enough memory (%s).", what);
+    fatal_line(line);
+}
+
 void set_fatal_handler(FatalHandler handler) {
     fatal_handler = handler;
 }

@@ -10,6 +10,10 @@
 // fatal_line with "WHAT: NAME" (what is "bad data", "read error" or "missing data").
 [[noreturn]] void fatal_error(const char *what, const char *name);
 
+// fatal_line with "Not enough memory (WHAT)." for an allocation that failed (what names what was
+// being made; a chunk's loader gives its name and length in its own form of the line).
+[[noreturn]] void fatal_no_memory(const char *what);
+
 // Installs handler (null restores the default). Tests and fuzz targets use it to observe an
 // orderly rejection without ending the process.
 using FatalHandler = void (*)(const char *line);

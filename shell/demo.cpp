@@ -55,11 +55,12 @@ void wait_for_key() {
 }
 
 // The tools of the second option pass in command-line order, one tool (or one benchmark slice)
-// per step. A tool that cannot write its file makes the status 1; the later tools still run.
+// per step. A tool that cannot write its file makes the status 1; the later tools still run. Esc
+// (or closing the window) stops the run: the tool under way or next writes nothing, no later tool
+// runs, and the status is 1.
 struct ToolCall {
-    char tool;     // 's' shot, 'b' bench, 'w' windows, 'p' prof
-    double t;      // the shot's time
-    bool has_time; // a "/shot" with nothing after it captures nothing
+    char tool; // 's' shot, 'b' bench, 'w' windows, 'p' prof
+    double t;  // the shot's time
 };
 struct ToolRun {
     // Read from the arguments before the first step: where the platform owns the loop, the
@@ -70,50 +71,96 @@ struct ToolRun {
     bool benchmarking = false;
     BenchmarkRun bench;
     bool written = true;
+    bool stopped = false;
+    const char *unwritten = nullptr; // the file of the tool that Esc stopped
 };
 ToolRun tool_run;
 
+// The tools on the command line; a "/shot" with nothing after it captures nothing.
 std::vector<ToolCall> tool_calls(int argc, char **argv) {
     std::vector<ToolCall> calls;
     for (int i = 1; i < argc; ++i) {
-        if (option_is(argv[i], "/shot"))
-            calls.push_back({'s', i + 1 < argc ? parse_option_number(argv[i + 1]) : 0.0, i + 1 < argc});
-        else if (option_is(argv[i], "/bench"))
-            calls.push_back({'b', 0.0, false});
-        else if (option_is(argv[i], "/windows"))
-            calls.push_back({'w', 0.0, false});
-        else if (option_is(argv[i], "/prof"))
-            calls.push_back({'p', 0.0, false});
+        if (option_is(argv[i], "/shot")) {
+            if (i + 1 < argc) calls.push_back({'s', parse_option_number(argv[i + 1])});
+        } else if (option_is(argv[i], "/bench")) {
+            calls.push_back({'b', 0.0});
+        } else if (option_is(argv[i], "/windows")) {
+            calls.push_back({'w', 0.0});
+        } else if (option_is(argv[i], "/prof")) {
+            calls.push_back({'p', 0.0});
+        }
     }
     return calls;
+}
+
+const char *tool_file(const ToolCall &call) {
+    switch (call.tool) {
+    case 's':
+        return SHOT_FILE;
+    case 'b':
+        return BENCH_FILE;
+    case 'w':
+        return WINDOWS_FILE;
+    default:
+        return PROF_FILE;
+    }
+}
+
+// Reads the keys pressed since the last look (a tool has no other use for them); true once Esc has
+// been among them. Between frames and benchmark slices this costs next to nothing, and the
+// profile asks outside the time it measures.
+bool tool_run_stopped(ToolRun *run) {
+    for (int key; (key = read_key()) != KEY_NONE;)
+        if (key == KEY_ESC) run->stopped = true;
+    return run->stopped;
 }
 
 bool tool_step(void *context) {
     ToolRun *run = static_cast<ToolRun *>(context);
     if (run->benchmarking) {
+        if (tool_run_stopped(run)) {
+            run->unwritten = run->bench.walk == BENCH_IN_WINDOW ? WINDOWS_FILE : BENCH_FILE;
+            return false;
+        }
         if (benchmark_step(&run->bench, TOOL_SLICE)) return true;
         run->written &= benchmark_end(&run->bench);
         run->benchmarking = false;
     }
     if (run->next == run->calls.size()) return false;
     const ToolCall &call = run->calls[run->next++];
-    if (call.tool == 's' && call.has_time) {
+    if (tool_run_stopped(run)) {
+        run->unwritten = tool_file(call);
+        return false;
+    }
+    if (call.tool == 's') {
         run->written &= take_screenshot(call.t, run->settings);
     } else if (call.tool == 'b' || call.tool == 'w') {
         benchmark_begin(&run->bench, run->settings, BENCH_SECONDS,
                         call.tool == 'w' ? BENCH_IN_WINDOW : BENCH_SHOW);
         run->benchmarking = true;
     } else if (call.tool == 'p') {
-        run->written &= write_profile(run->settings, PROF_SECONDS);
+        const bool written =
+            write_profile(run->settings, PROF_SECONDS, [] { return tool_run_stopped(&tool_run); });
+        if (run->stopped) {
+            run->unwritten = PROF_FILE;
+            return false;
+        }
+        run->written &= written;
     }
     return true;
 }
 
 int tool_finish(void *context) {
+    const ToolRun *run = static_cast<ToolRun *>(context);
+    precalc_wait_all();
     precalc_finish();
     set_timer_mode(3);
     set_video_mode(VIDEO_MODE_TEXT);
-    return static_cast<ToolRun *>(context)->written ? 0 : 1;
+    if (run->stopped && run->unwritten) {
+        std::fprintf(stderr, "stopped: %s not written\n", run->unwritten);
+        return 1;
+    }
+    return run->written ? 0 : 1;
 }
 
 // The program's own file first: argv[0] is what the user typed, and a bare name found through PATH
@@ -130,7 +177,7 @@ bool write_play_report(const PlayStatistics &st, bool sound_on) {
         line, sizeof line, "%d frames, demo time %.2f s, wall %.2f s, sound %d (in memory %d), laps %ld\n",
         st.frames, st.demo_time, st.wall, sound_on ? 1 : 0, sound_on ? sound_in_memory() : 0,
         static_cast<long>(st.lap_index) + st.restarts);
-    return write_report_file("PLAY.TXT", line, static_cast<size_t>(n));
+    return write_report_file(PLAY_FILE, line, static_cast<size_t>(n));
 }
 
 // The window carries the emblem as its icon.
@@ -206,6 +253,9 @@ int show_finish(void *context) {
         sound_stop();
         audio_clock_active = 0;
     }
+    // A damaged table behind the show is found whenever the show ended: the same file always
+    // fails the same way, however short the play.
+    precalc_wait_all();
     bool written = true;
     if (run->options.write_report) {
         written = write_play_report(st, run->sound_on);
@@ -460,6 +510,16 @@ int skaldo_main(int argc, char **argv, const char *program_file) {
         fatal_line(line.c_str());
     }
 
+    // A report's name that no report may take (a directory, a device, a FIFO) is refused before
+    // anything is drawn: the run would only end in not writing it.
+    const std::vector<ToolCall> calls = tool_calls(argc, argv);
+    if (o.tool_mode) {
+        for (const ToolCall &call : calls)
+            if (!report_file_allowed(tool_file(call))) return 1;
+    } else if (o.write_report && !report_file_allowed(PLAY_FILE)) {
+        return 1;
+    }
+
     load_scene_palettes();
 
     bool sound_on = false;
@@ -483,8 +543,11 @@ int skaldo_main(int argc, char **argv, const char *program_file) {
     set_timer_mode(2);
 
     if (o.tool_mode) {
+        // Every tool works on tables built and checked: a damaged file fails whatever the tools
+        // need, before any of them writes a file.
+        precalc_wait_all();
         tool_run = ToolRun{};
-        tool_run.calls = tool_calls(argc, argv);
+        tool_run.calls = calls;
         tool_run.settings = RenderSettings{initial_detail(o)};
         return run_frames(tool_step, tool_finish, &tool_run);
     }

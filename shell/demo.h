@@ -87,5 +87,8 @@ PlayStatistics run_demo_loop(Options &options, bool sound_on, FrameRenderer rend
 
 // The whole program. The archive is read from program_file, the program's own executable (null
 // where the platform cannot name it: argv[0] then), else from "SKALDO.EXE" in the current folder.
-// Returns the exit status (fatal data errors exit on their own).
+// A report the options ask for whose name no report may take (report_file_allowed) ends it at
+// once with status 1. A run ends only once every table is built and checked. Returns the exit
+// status (fatal data errors exit on their own): 1 also when a report could not be written or Esc
+// stopped the tools.
 int skaldo_main(int argc, char **argv, const char *program_file);

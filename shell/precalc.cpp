@@ -14,6 +14,7 @@
 #if defined(SKALDO_THREADS)
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #endif
@@ -123,6 +124,11 @@ bool run_caught(int s, char *failure) {
             steps[s].effect->precalc();
     } catch (const StepFailure &f) {
         std::memcpy(failure, f.line, FAILURE_LINE);
+        ok = false;
+    } catch (const std::bad_alloc &) {
+        // A table that finds no memory fails its step like bad data, with the line of its own.
+        std::snprintf(failure, FAILURE_LINE, "Not enough memory (%s tables).",
+                      s == RELEASE ? "precalculation" : steps[s].effect->label);
         ok = false;
     }
     set_thread_fatal_handler(before);

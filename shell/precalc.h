@@ -10,8 +10,9 @@
 // in a build without, they run here before this returns. Needs an open archive, which stays open
 // and is not reopened until precalc_finish. Bad data is fatal with the line the steps would give
 // run one after another: a helper's failure ends the program from the calling thread, at its next
-// wait or poll, once every step before the failed one has ended. A run still under way is
-// completed first.
+// wait or poll, once every step before the failed one has ended. A step whose tables find no
+// memory (std::bad_alloc) fails the same way, with "Not enough memory (LABEL tables).". A run
+// still under way is completed first.
 void precalc_start();
 
 // Returns once the effect's tables are built (at once for an effect without a precalculation, or
@@ -26,7 +27,9 @@ void precalc_wait_all();
 void precalc_poll();
 
 // Lets the steps under way end, begins no more on helpers and ends the helper threads; the steps
-// not begun are left to the waits. Called before the program ends, and by its exit.
+// not begun are left to the waits, and a failure not yet reported stays unreported: a run that is
+// to end with every table checked calls precalc_wait_all first. Called before the program ends,
+// and by its exit.
 void precalc_finish();
 
 // In a start-up trace build (scripts/startup-time), notes what on stderr with the monotonic clock

@@ -9,7 +9,6 @@
 #include "shell/precalc.h"
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <string>
 
 namespace {
@@ -20,20 +19,31 @@ constexpr double PROF_TIMES[] = {20.2, 30.05, 40.1333, 50.15, 60.2, 70.0667, 80.
                                  20.2, 30.05, 40.1333, 50.15, 60.2, 70.0667, 80.2167, 90.1833};
 static_assert(sizeof PROF_TIMES / sizeof PROF_TIMES[0] == TIMELINE_ENTRIES);
 
-// Calls step for seconds of wall time (at least once) and appends the time per call.
-template <typename Step> void time_calls(std::string &out, const char *label, double seconds, Step step) {
+// Calls step for seconds of wall time (at least once) and appends the time per call. Every
+// TOOL_SLICE seconds stop is asked, outside the time measured; false, nothing appended, when it
+// says to stop.
+template <typename Step>
+bool time_calls(std::string &out, const char *label, double seconds, ToolStop stop, Step step) {
     double start = read_demo_clock();
+    double asked = start;
     int count = 0;
     double elapsed;
     for (;;) {
-        elapsed = read_demo_clock() - start;
+        const double now = read_demo_clock();
+        elapsed = now - start;
         if (elapsed >= seconds) break;
+        if (stop && now - asked >= TOOL_SLICE) {
+            if (stop()) return false;
+            asked = read_demo_clock();
+            start += asked - now;
+        }
         step();
         ++count;
     }
     char line[64];
     std::snprintf(line, sizeof line, "%-16s %6.1f ms\n", label, elapsed * 1000.0 / count);
     out += line;
+    return true;
 }
 
 } // namespace
@@ -53,17 +63,27 @@ const char *const BENCH_LABELS[BENCH_WINDOWS] = {"titles",
                                                  "xfade sphere>twister",
                                                  "twister + titles"};
 
+bool report_file_allowed(const char *name) {
+    std::string target, reason;
+    if (file_write_target(name, &target, &reason)) return true;
+    std::fprintf(stderr, "cannot write %s: %s\n", name, reason.c_str());
+    return false;
+}
+
 bool write_report_file(const char *name, const void *bytes, size_t count) {
     // Written whole under a name of its own first: a full disk or an interrupted run never leaves
     // half a file under the report's name, nor destroys the one an earlier run wrote.
-    char temp[256];
-    std::snprintf(temp, sizeof temp, "%s.part%08x", name, static_cast<unsigned>(std::random_device{}()));
-    FILE *f = std::fopen(temp, "wb");
-    bool ok = f && std::fwrite(bytes, 1, count, f) == count;
-    if (f && std::fclose(f) != 0) ok = false;
-    if (ok) ok = replace_file(temp, name);
+    std::string target, reason, temp;
+    bool ok = file_write_target(name, &target, &reason) &&
+              !(temp = pending_file_create(target, PROGRAM_NAME, &reason)).empty();
+    if (ok) {
+        FILE *f = std::fopen(temp.c_str(), "wb");
+        ok = f && std::fwrite(bytes, 1, count, f) == count;
+        if (f && std::fclose(f) != 0) ok = false;
+    }
+    if (ok) ok = pending_file_commit(target, &reason);
     if (!ok) {
-        if (f) std::remove(temp);
+        pending_file_remove();
         std::fprintf(stderr, "cannot write %s\n", name);
         return false;
     }
@@ -89,10 +109,10 @@ bool take_screenshot(double t, const RenderSettings &settings) {
         rgb[3 * i + 1] = entry[1];
         rgb[3 * i + 2] = entry[2];
     }
-    return write_report_file("SHOT.PPM", ppm, sizeof ppm);
+    return write_report_file(SHOT_FILE, ppm, sizeof ppm);
 }
 
-bool write_profile(const RenderSettings &settings, double seconds) {
+bool write_profile(const RenderSettings &settings, double seconds, ToolStop stop) {
     // Every entry is timed: no table may still be in the making, nor a helper take a core.
     precalc_wait_all();
     std::string out;
@@ -100,15 +120,18 @@ bool write_profile(const RenderSettings &settings, double seconds) {
         const Effect *effect = effect_for_kind(TIMELINE[i].kind);
         // Each entry from 2 s into its run, 1/15 s of demo time further per call.
         double u = PROF_TIMES[i] + 2.0;
-        time_calls(out, effect ? effect->label : "-", seconds, [i, &u, &settings] {
-            render_entry(&TIMELINE[i], u, layer_a, settings);
-            u += TOOL_STEP;
-        });
+        if (!time_calls(out, effect ? effect->label : "-", seconds, stop, [i, &u, &settings] {
+                render_entry(&TIMELINE[i], u, layer_a, settings);
+                u += TOOL_STEP;
+            }))
+            return false;
     }
-    time_calls(out, "quantize", seconds, [] { quantize_frame(inverse_tables); });
-    time_calls(out, "crossfade mix", seconds, [] { crossfade_blend(layer_a, layer_a, scratch_layer, 8); });
-    time_calls(out, "copy to VGA", seconds, [] { present_frame(indexed_frame); });
-    return write_report_file("PROF.TXT", out.data(), out.size());
+    if (!time_calls(out, "quantize", seconds, stop, [] { quantize_frame(inverse_tables); }) ||
+        !time_calls(out, "crossfade mix", seconds, stop,
+                    [] { crossfade_blend(layer_a, layer_a, scratch_layer, 8); }) ||
+        !time_calls(out, "copy to VGA", seconds, stop, [] { present_frame(indexed_frame); }))
+        return false;
+    return write_report_file(PROF_FILE, out.data(), out.size());
 }
 
 void benchmark_begin(BenchmarkRun *run, const RenderSettings &settings, double seconds, BenchWalk walk) {
@@ -161,7 +184,7 @@ bool benchmark_step(BenchmarkRun *run, double slice) {
 }
 
 bool benchmark_end(const BenchmarkRun *run) {
-    return write_report_file(run->walk == BENCH_IN_WINDOW ? "WINDOWS.TXT" : "BENCH.TXT", run->report.data(),
+    return write_report_file(run->walk == BENCH_IN_WINDOW ? WINDOWS_FILE : BENCH_FILE, run->report.data(),
                              run->report.size());
 }
 

@@ -4,6 +4,13 @@
 #include <cstddef>
 #include <string>
 
+// The files the tools and the play report write, in the current directory.
+constexpr const char *SHOT_FILE = "SHOT.PPM";
+constexpr const char *PROF_FILE = "PROF.TXT";
+constexpr const char *BENCH_FILE = "BENCH.TXT";
+constexpr const char *WINDOWS_FILE = "WINDOWS.TXT";
+constexpr const char *PLAY_FILE = "PLAY.TXT";
+
 // Wall seconds each profile row and each benchmark window measures for in the program.
 constexpr double PROF_SECONDS = 1.5;
 constexpr double BENCH_SECONDS = 2.0;
@@ -16,9 +23,13 @@ extern const char *const BENCH_LABELS[BENCH_WINDOWS];
 // Renders demo time t (after stepping a stateful effect through the frames before t inside its
 // entry) and writes SHOT.PPM. Returns false, having said so on stderr, when it cannot be written.
 bool take_screenshot(double t, const RenderSettings &settings);
+// Asked between a tool's measured calls: true stops the tool, which then writes nothing.
+using ToolStop = bool (*)();
 // Times every timeline entry and three pipeline stages for seconds each; writes PROF.TXT.
-// Returns false, having said so on stderr, when the file cannot be written.
-bool write_profile(const RenderSettings &settings, double seconds);
+// Returns false, having said so on stderr, when the file cannot be written. stop (if given) is
+// asked about every TOOL_SLICE seconds, outside the time measured; once it says to stop, false is
+// returned at once, nothing said and nothing written.
+bool write_profile(const RenderSettings &settings, double seconds, ToolStop stop = nullptr);
 // Plays twelve windows of the show for seconds each as fast as it can; writes BENCH.TXT.
 // Returns false, having said so on stderr, when the file cannot be written.
 bool write_benchmark(const RenderSettings &settings, double seconds);
@@ -59,7 +70,18 @@ bool benchmark_end(const BenchmarkRun *run);
 // The slice a tool plays in before handing control back: short beside a display's refresh.
 constexpr double TOOL_SLICE = 0.01;
 
+// The program's name in its temporary files (devices/files.h): ".skaldo-" and six characters.
+constexpr const char *PROGRAM_NAME = "skaldo";
+
+// Whether name, in the current directory, may take a report: a regular file, a symbolic link to
+// one, or nothing yet. Otherwise (a directory, a device, a FIFO, a socket) says "cannot write
+// NAME: REASON" on stderr and returns false. Changes nothing.
+bool report_file_allowed(const char *name);
+
 // Creates name in the current directory with exactly these bytes, replacing an older file only
-// once every byte is written. A file that cannot be created, written or closed is reported as one
-// line on stderr, false is returned, and an older file of that name is left as it was.
+// once every byte is written; where name is a symbolic link, the file it leads to is the one
+// replaced. The bytes go first to a temporary file in that folder (see PROGRAM_NAME). A name that
+// is no regular file, or a file that cannot be created, written or closed, is reported as one line
+// on stderr, false is returned, no temporary file is left, and an older file of that name is left
+// as it was.
 bool write_report_file(const char *name, const void *bytes, size_t count);

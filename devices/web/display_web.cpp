@@ -169,3 +169,6 @@ const char *platform_program_file() {
 
 // The page's console is the browser's: the streams reach it already.
 void platform_connect_console() {}
+
+// A page has no signals: closing it ends everything, and its files live in memory.
+void platform_handle_signals() {}

@@ -1,6 +1,7 @@
 // What the program asks of Windows itself, beside the window and the audio: its console and its file.
 #include "archive/fatal.h"
 #include "devices/platform.h"
+#include "devices/files.h"
 #include <cstdio>
 #include <windows.h>
 
@@ -34,7 +35,20 @@ void show_fatal_line(const char *line) {
     MessageBoxA(nullptr, line, "SKALDORINE INVITATION", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
+// Windows runs this on a thread of its own; FALSE passes the event on to the default handler,
+// which ends the program.
+BOOL WINAPI on_console_event(DWORD) {
+    pending_file_remove();
+    return FALSE;
+}
+
 } // namespace
+
+void platform_handle_signals() {
+    // Windows has no file-size limit signal; the console's Ctrl+C, Ctrl+Break and closing end the
+    // program as before, without the temporary file of a write under way.
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+}
 
 void platform_connect_console() {
     // Streams redirected to a file or a pipe (skaldo.exe > out.txt) work without a console and keep

@@ -6,9 +6,13 @@
 #include "shell/tools.h"
 #include "tests/support/fixtures.h"
 #include "tools/export/export_frames.h"
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -287,6 +291,12 @@ TEST(Export, WrongInputGivesOneLineAndStatus1) {
         {"a.mp4 b.mp4", "skaldo-export: more than one output given: 'a.mp4' and 'b.mp4'\n"},
         {"", "skaldo-export: no output file given (try --help)\n"},
         {"--lossless --png d", "skaldo-export: --lossless and --png exclude each other\n"},
+        // A name that is only an extension claims its container like any other.
+        {"--lossless .mp4",
+         "skaldo-export: '.mp4' does not fit the Matroska video it would hold: name it .mkv\n"},
+        {"some/.mkv",
+         "skaldo-export: 'some/.mkv' does not fit the MP4 video it would hold: name it .mp4 (or add "
+         "--lossless for .mkv)\n"},
     };
     for (const Case &c : cases) {
         ProgramRun r = run_command(dir, export_command(c.arguments));
@@ -312,9 +322,12 @@ TEST(Export, WrongInputGivesOneLineAndStatus1) {
 TEST(Export, PngFailuresLeaveOneLineAndNoEmptyFolder) {
     const std::string dir = make_temp_dir();
     // A disk that is full after 1 KB: the first frame (about 20 KB) cannot be written.
-    ProgramRun r = run_command_with_file_limit(dir, export_command("--png full --from 21 --to 21.05"), 1);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "skaldo-export: cannot write full/frame_01260.png: File too large\n");
+    ProgramRun r;
+    if (FILE_LIMITS_WORK) {
+        r = run_command_with_file_limit(dir, export_command("--png full --from 21 --to 21.05"), 1);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "skaldo-export: cannot write full/frame_01260.png: File too large\n");
+    }
     // Bad data found after the folder was made.
     ASSERT_TRUE(write_bytes(dir + "/bad", program_with_bad_palette(SKALDO_PROGRAM)));
     r = run_command(dir, std::string(SKALDO_EXPORT) + " --program bad --png frames --from 21 --to 21.05");
@@ -325,6 +338,83 @@ TEST(Export, PngFailuresLeaveOneLineAndNoEmptyFolder) {
     r = run_command(dir, std::string(SKALDO_EXPORT) + " --program bad --png kept --from 21 --to 21.05");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(run_command(dir, "ls").out, "bad\nkept\n");
+}
+
+// An output that is no regular file is never replaced: refused with one line before a frame is
+// made, and left as it was. A symbolic link is followed to the file it leads to.
+TEST(Export, AnOutputThatIsNoRegularFileIsRefusedAndALinkIsFollowed) {
+    const std::string dir = make_temp_dir();
+    const struct {
+        const char *name;
+        SpecialFile kind;
+    } cases[] = {{"device.mp4", SpecialFile::DEVICE},
+                 {"fifo.mp4", SpecialFile::FIFO},
+                 {"socket.mp4", SpecialFile::SOCKET}};
+    for (const auto &c : cases) {
+        ASSERT_TRUE(make_special_file(dir + "/" + c.name, c.kind)) << c.name;
+        const unsigned before = file_type_at(dir + "/" + c.name);
+        ProgramRun r =
+            run_command(dir, "timeout -s KILL 120 " + export_command("--from 30 --to 30.1 ") + c.name);
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.err, "skaldo-export: cannot write " + std::string(c.name) + ": not a regular file\n");
+        EXPECT_EQ(file_type_at(dir + "/" + c.name), before) << c.name;
+    }
+    EXPECT_EQ(files_in(dir), (std::vector<std::string>{"device.mp4", "fifo.mp4", "socket.mp4"}));
+    // A link that leads nowhere yet: the video goes where it leads, and the link stays.
+    ASSERT_EQ(symlink("real.mkv", (dir + "/link.mkv").c_str()), 0);
+    ProgramRun r = run_command(dir, export_command("--lossless --from 21 --to 21.05 link.mkv"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    struct stat st;
+    EXPECT_TRUE(lstat((dir + "/link.mkv").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+    EXPECT_EQ(read_back(dir + "/real.mkv").frame_count, 3);
+}
+
+// Every name the file system takes is taken: the temporary file's name is short whatever the
+// output's (a dot, the exporter's name and six characters), and one of an earlier killed run that
+// nothing has written to for a day is removed.
+TEST(Export, TheLongestNamesAreTakenAndStaleTemporaryFilesRemoved) {
+    const std::string dir = make_temp_dir();
+    ASSERT_TRUE(write_bytes(dir + "/.skaldo-export-k3Xa9Q", {'x'}));
+    const timeval two_days_ago[2] = {{std::time(nullptr) - 2 * 86400, 0},
+                                     {std::time(nullptr) - 2 * 86400, 0}};
+    ASSERT_EQ(utimes((dir + "/.skaldo-export-k3Xa9Q").c_str(), two_days_ago), 0);
+    const std::string name = std::string(251, 'n') + ".mkv";
+    ProgramRun r = run_command(dir, export_command("--lossless --from 21 --to 21.05 " + name));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(files_in(dir), std::vector<std::string>{name});
+    EXPECT_EQ(read_back(dir + "/" + name).frame_count, 3);
+}
+
+// A file-size limit makes the write fail as a full disk would (its signal does not end the
+// exporter): one line, status 1, no temporary file, and the earlier file whole.
+TEST(Export, AVideoBeyondTheFileSizeLimitFailsAndLeavesTheEarlierFile) {
+    if (!FILE_LIMITS_WORK) GTEST_SKIP() << "no file-size limit leaves room for ThreadSanitizer's own file";
+    const std::string dir = make_temp_dir();
+    ASSERT_TRUE(write_bytes(dir + "/big.mkv", {'o', 'l', 'd'}));
+    ProgramRun r =
+        run_command_with_file_limit(dir, export_command("--lossless --from 21 --to 23 big.mkv"), 50);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("skaldo-export: cannot write big.mkv: ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(read_text(dir + "/big.mkv"), "old");
+    EXPECT_EQ(files_in(dir), std::vector<std::string>{"big.mkv"});
+}
+
+// Bad data behind the first frames fails the export whatever its range, in every run, before a
+// frame is written: the titles need none of the damaged table.
+TEST(Export, DamagedDataFailsEveryRangeTheSameWay) {
+    const std::string dir = make_temp_dir();
+    std::vector<ChunkData> chunks = read_archive_chunks(SKALDO_ARCHIVE_FILE);
+    for (ChunkData &c : chunks)
+        if (c.name == "kw_bg") c.data.resize(100);
+    ASSERT_TRUE(write_program_with(dir + "/broken", SKALDO_PROGRAM, SKALDO_ARCHIVE_FILE, chunks));
+    for (const char *arguments :
+         {"--lossless --from 0 --to 0.05 titles.mkv", "--png frames --from 0 --to 0.05"}) {
+        ProgramRun r = run_command(dir, std::string(SKALDO_EXPORT) + " --program broken " + arguments);
+        EXPECT_EQ(r.status, 1) << arguments;
+        EXPECT_EQ(r.err, "bad data: kw_bg\n") << arguments;
+        EXPECT_EQ(files_in(dir), std::vector<std::string>{"broken"}) << arguments;
+    }
 }
 
 } // namespace

@@ -13,17 +13,6 @@ namespace {
 const std::string BANNER = "SKALDORINE INVITATION\nDemo Editor export, DOS/VGA mode 13h port\n\n";
 const std::string FAREWELL = "SKALDORINE INVITATION - see you at Brakvall.\n";
 
-// No window and no audio device: the program must run as it does on a machine without them.
-std::string headless(const std::string &dir, const std::string &program) {
-    return "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR='" + dir + "' " + program;
-}
-
-std::string read_text(const std::string &path) {
-    Bytes b;
-    if (!read_bytes(path, b)) return "<missing>";
-    return std::string(b.begin(), b.end());
-}
-
 // The program without its archive: the bytes before the appended data.
 std::string write_bare_program(const std::string &dir) {
     Bytes program, archive;
@@ -157,31 +146,17 @@ TEST(Program, ShotWritesTheFrameAsA6BitPixmap) {
     for (size_t i = header.size(); i < shot.size(); ++i) ASSERT_LE(static_cast<uint8_t>(shot[i]), 63) << i;
 }
 
-TEST(Program, AFileThatCannotBeWrittenIsReportedAndFails) {
-    // The file's name is taken by a directory, so it cannot be created. A later tool still runs.
-    const struct {
-        const char *file, *options, *err;
-    } cases[] = {
-        {"SHOT.PPM", " /shot 3 /shot 4", "cannot write SHOT.PPM\ncannot write SHOT.PPM\n"},
-        {"PLAY.TXT", " /s /runfor 0.05", "cannot write PLAY.TXT\n"},
-    };
-    for (const auto &c : cases) {
-        std::string dir = make_temp_dir();
-        ASSERT_EQ(mkdir((dir + "/" + c.file).c_str(), 0755), 0);
-        ProgramRun r = run_command(dir, headless(dir, SKALDO_PROGRAM + std::string(c.options)));
-        EXPECT_EQ(r.status, 1) << c.options;
-        EXPECT_EQ(r.err, c.err);
-    }
-}
-
-// A full disk (here a file size limit, with the signal it raises ignored, so writes fail as they do
-// on a full disk): the report fails, and the file of an earlier run stays whole under its name.
+// A full disk (here a file size limit, whose signal the program ignores, so that its writes fail as
+// they do on a full disk): the report fails, no temporary file stays, and the file of an earlier
+// run stays whole under its name. A later tool still runs.
 TEST(Program, AReportThatRunsOutOfSpaceLeavesTheEarlierFileWhole) {
+    if (!FILE_LIMITS_WORK) GTEST_SKIP() << "no file-size limit leaves room for ThreadSanitizer's own file";
     // 100 KB holds no 192,014-byte shot; the one-line report gets no room at all.
     const struct {
-        const char *file, *options;
+        const char *file, *options, *err;
         int kilobytes;
-    } cases[] = {{"SHOT.PPM", " /shot 5", 100}, {"PLAY.TXT", " /s /runfor 0.05", 0}};
+    } cases[] = {{"SHOT.PPM", " /shot 5 /shot 6", "cannot write SHOT.PPM\ncannot write SHOT.PPM\n", 100},
+                 {"PLAY.TXT", " /s /runfor 0.05", "cannot write PLAY.TXT\n", 0}};
     for (const auto &c : cases) {
         std::string dir = make_temp_dir();
         const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
@@ -189,12 +164,9 @@ TEST(Program, AReportThatRunsOutOfSpaceLeavesTheEarlierFileWhole) {
         ProgramRun r = run_command_with_file_limit(
             dir, headless(dir, SKALDO_PROGRAM + std::string(c.options)), c.kilobytes);
         EXPECT_EQ(r.status, 1) << c.file;
-        EXPECT_EQ(r.err, "cannot write " + std::string(c.file) + "\n");
+        EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(read_text(dir + "/" + c.file), "earlier") << c.file;
-        for (const auto &entry : std::filesystem::directory_iterator(dir)) {
-            const std::string name = entry.path().filename().string();
-            EXPECT_TRUE(name == c.file || name[0] == '.') << "left behind: " << name;
-        }
+        EXPECT_EQ(files_in(dir), std::vector<std::string>{c.file}) << "a temporary file was left";
     }
 }
 

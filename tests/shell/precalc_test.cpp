@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -32,11 +33,17 @@ template <int I> void failing_step() {
     fatal_error("bad data", I == 0 ? "first" : I == 1 ? "second" : "third");
 }
 
+// An effect whose tables find no memory (a std::vector or new that throws).
+void hungry_step() {
+    throw std::bad_alloc();
+}
+
 template <int I>
 constexpr Effect noting_effect = {EffectKind::DICE, "noting", noting_step<I>, no_render, {}, nullptr};
 template <int I>
 constexpr Effect failing_effect = {EffectKind::DICE, "failing", failing_step<I>, no_render, {}, nullptr};
 constexpr Effect no_precalc_effect = {EffectKind::SPHERE, "none", nullptr, no_render, {}, nullptr};
+constexpr Effect hungry_effect = {EffectKind::DICE, "hungry", hungry_step, no_render, {}, nullptr};
 
 TEST(Precalc, AWaitReturnsOnlyOnceItsStepHasEndedAndEveryStepRunsOnce) {
     const Effect *const effects[] = {&noting_effect<0>, &no_precalc_effect, &noting_effect<1>,
@@ -85,6 +92,18 @@ TEST(PrecalcDeathTest, AFailureIsReportedInTheFixedOrder) {
             precalc_wait_all();
         },
         ::testing::ExitedWithCode(1), "^bad data: first\n$");
+}
+
+// Memory that runs out while a table is built, on whichever thread, ends the program the way bad
+// data does: its own line and status 1, never an abort.
+TEST(PrecalcDeathTest, ATableThatFindsNoMemoryIsReportedWithItsLine) {
+    const Effect *const effects[] = {&noting_effect<0>, &hungry_effect, &noting_effect<1>};
+    EXPECT_EXIT(
+        {
+            precalc_start_effects(effects, 3);
+            precalc_wait_all();
+        },
+        ::testing::ExitedWithCode(1), "^Not enough memory \\(hungry tables\\)\\.\n$");
 }
 
 // The show's own chunks, with some of them broken.

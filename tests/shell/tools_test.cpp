@@ -69,6 +69,15 @@ TEST_F(ToolsTest, ProfileHasARowPerEntryAndStage) {
             << rows[TIMELINE_ENTRIES + k];
 }
 
+// A stop asked for while the profile measures ends it at once: nothing written, and false.
+int stops_asked = 0;
+TEST_F(ToolsTest, AProfileThatIsStoppedWritesNothing) {
+    stops_asked = 0;
+    EXPECT_FALSE(write_profile(RenderSettings{}, 0.5, [] { return ++stops_asked == 3; }));
+    EXPECT_EQ(stops_asked, 3);
+    EXPECT_EQ(files_in(dir), std::vector<std::string>{});
+}
+
 TEST_F(ToolsTest, BothBenchmarksHaveARowPerWindow) {
     const struct {
         bool (*write)(const RenderSettings &, double);
@@ -129,6 +138,40 @@ TEST_F(ToolsTest, TheBenchmarkInSlicesReportsItsProgressAndWritesTheSameRows) {
     for (int w = 0; w < BENCH_WINDOWS; ++w) {
         const size_t width = std::max<size_t>(22, std::strlen(BENCH_LABELS[w]));
         EXPECT_TRUE(matches_report_line(rows[w], "%-22s %5.1f fps\n", BENCH_LABELS[w], width)) << rows[w];
+    }
+}
+
+// Esc (or closing the window) stops a run of the tools wherever it is: in a benchmark's window,
+// or before the next tool. That tool writes nothing, no later tool runs, and the run ends with one
+// line and status 1.
+void esc_on_progress(const char *, int, int) {
+    devices_push_key(KEY_ESC);
+}
+const ViewerHooks ESC_PAGE = {nullptr, nullptr, esc_on_progress, nullptr};
+
+TEST(ToolRunDeathTest, EscStopsTheToolsAndNothingMoreIsWritten) {
+    const struct {
+        std::vector<const char *> arguments;
+        bool esc_at_start; // else at the benchmark's first slice
+        const char *line;
+    } cases[] = {
+        {{"skaldo", "/bench", "/shot", "5"}, false, "^stopped: BENCH.TXT not written\n$"},
+        {{"skaldo", "/windows"}, false, "^stopped: WINDOWS.TXT not written\n$"},
+        {{"skaldo", "/prof", "/shot", "5"}, true, "^stopped: PROF.TXT not written\n$"},
+    };
+    for (const auto &c : cases) {
+        const std::string dir = make_temp_dir();
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        EXPECT_EXIT(
+            {
+                viewer_select(&ESC_PAGE);
+                if (c.esc_at_start) devices_push_key(KEY_ESC);
+                std::vector<char *> argv;
+                for (const char *a : c.arguments) argv.push_back(const_cast<char *>(a));
+                std::exit(skaldo_main(static_cast<int>(argv.size()), argv.data(), SKALDO_PROGRAM));
+            },
+            ::testing::ExitedWithCode(1), c.line);
+        EXPECT_EQ(files_in(dir), std::vector<std::string>{}) << c.arguments[1];
     }
 }
 

@@ -9,6 +9,10 @@
 #include <vector>
 #include <fstream>
 #include <iterator>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,8 +110,70 @@ ProgramRun run_command(const std::string &dir, const std::string &command) {
 }
 
 ProgramRun run_command_with_file_limit(const std::string &dir, const std::string &command, int kilobytes) {
-    return run_command(dir, "bash -o pipefail -c \"{ { trap '' XFSZ; ulimit -f " + std::to_string(kilobytes) +
-                                "; " + command + "; } 2>&1 1>&3 3>&- | cat >&2; } 3>&1 | cat\"");
+    return run_command(dir, "bash -o pipefail -c \"{ { ulimit -f " + std::to_string(kilobytes) + "; " +
+                                command + "; } 2>&1 1>&3 3>&- | cat >&2; } 3>&1 | cat\"");
+}
+
+std::string headless(const std::string &dir, const std::string &command) {
+    return "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR='" + dir + "' " + command;
+}
+
+std::string read_text(const std::string &path) {
+    Bytes b;
+    if (!read_bytes(path, b)) return "<missing>";
+    return std::string(b.begin(), b.end());
+}
+
+std::vector<std::string> files_in(const std::string &dir) {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto &entry : std::filesystem::directory_iterator(dir, ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name != ".stdout" && name != ".stderr") names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool make_special_file(const std::string &path, SpecialFile kind) {
+    switch (kind) {
+    case SpecialFile::DIRECTORY:
+        return mkdir(path.c_str(), 0755) == 0;
+    case SpecialFile::DEVICE:
+        return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 ||
+               symlink("/dev/null", path.c_str()) == 0;
+    case SpecialFile::FIFO:
+        return mkfifo(path.c_str(), 0644) == 0;
+    case SpecialFile::SOCKET: {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path.size() >= sizeof address.sun_path) return false;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        const bool made =
+            fd >= 0 && bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+        if (fd >= 0) close(fd);
+        return made;
+    }
+    }
+    return false;
+}
+
+unsigned file_type_at(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+}
+
+bool write_program_with(const std::string &path, const char *program_path, const char *archive_path,
+                        const std::vector<ChunkData> &chunks) {
+    Bytes program, archive;
+    if (!read_bytes(program_path, program) || !read_bytes(archive_path, archive) ||
+        program.size() <= archive.size())
+        return false;
+    program.resize(program.size() - archive.size());
+    const Bytes replaced = archive_build(chunks);
+    program.insert(program.end(), replaced.begin(), replaced.end());
+    return write_bytes(path, program) && chmod(path.c_str(), 0755) == 0;
 }
 
 Bytes program_with_bad_palette(const char *path) {

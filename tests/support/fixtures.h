@@ -2,6 +2,7 @@
 #pragma once
 #include "archive/archive_writer.h"
 #include <string>
+#include <vector>
 
 // A fresh empty directory under the system's temporary directory, removed with its content
 // when the test program ends.
@@ -33,9 +34,42 @@ struct ProgramRun {
 ProgramRun run_command(const std::string &dir, const std::string &command);
 
 // run_command with the files the command writes limited to kilobytes each (as on a disk that is
-// full after that many), the signal such a write raises ignored so that it fails as on a full
-// disk. Only the command is limited: its streams reach .stdout and .stderr through pipes.
+// full after that many). The signal such a write raises keeps its default action, which ends the
+// command unless the command itself ignores it. Only the command is limited: its streams reach
+// .stdout and .stderr through pipes.
 ProgramRun run_command_with_file_limit(const std::string &dir, const std::string &command, int kilobytes);
+// False under ThreadSanitizer, whose runtime writes a 512 KB file of its own as a program starts: a
+// smaller file-size limit ends the program there, before it runs at all.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool FILE_LIMITS_WORK = false;
+#else
+constexpr bool FILE_LIMITS_WORK = true;
+#endif
+
+// command with the environment of a machine without a window or an audio device (SDL's dummy
+// drivers), its runtime files in dir.
+std::string headless(const std::string &dir, const std::string &command);
+
+// The file at path as text, or "<missing>" when it cannot be read.
+std::string read_text(const std::string &path);
+
+// The names in dir, sorted, but run_command's .stdout and .stderr: what a command left there.
+std::vector<std::string> files_in(const std::string &dir);
+
+// What can stand where an output is to be written and is no regular file.
+enum class SpecialFile { DIRECTORY, DEVICE, FIFO, SOCKET };
+// Makes a thing of that kind at path. A device is a node like /dev/null's where the user may make
+// one (root), else a symbolic link to /dev/null itself: either way a device is what a write there
+// would replace. False when it cannot be made.
+bool make_special_file(const std::string &path, SpecialFile kind);
+// The type bits (S_IFMT) of what path leads to, links followed; 0 when nothing.
+unsigned file_type_at(const std::string &path);
+
+// Writes to path, executable, the program at program_path (whose appended archive is the file at
+// archive_path) with an archive of chunks appended in place of its own. False when a file cannot
+// be read or written.
+bool write_program_with(const std::string &path, const char *program_path, const char *archive_path,
+                        const std::vector<ChunkData> &chunks);
 
 // The program at path with an archive that reads but holds a bad palette: its first chunk ("pal")
 // begins with a colour above the DAC's 63.

@@ -275,7 +275,7 @@ def run_cases(wine, exe, native, work, times):
     native_run(native, ['/shot', '31.0', '/shot', '38.5'], nd)
     check(r.returncode == 0 and read(os.path.join(wd, 'SHOT.PPM')) == read(os.path.join(nd, 'SHOT.PPM')),
           '/shot 31.0 /shot 38.5 equals the native frame')
-    check([f for f in os.listdir(wd) if 'part' in f] == [], 'no temporary report file is left behind')
+    check(os.listdir(wd) == ['SHOT.PPM'], 'no temporary report file (.skaldo-...) is left behind')
 
     # A silent run: the console lines and a report of frames drawn on the timer clock.
     d = fresh('silent')

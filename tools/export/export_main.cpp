@@ -1,11 +1,11 @@
 // skaldo-export: renders the show offline, frame by frame at 60 per second, into a video file
 // with its soundtrack, or into PNG frames.
 #include "archive/archive.h"
+#include "archive/fatal.h"
 #include "devices/display.h"
 #include "pipeline/quantizer.h"
 #include "pipeline/timeline.h"
 #include "shell/demo.h"
-#include "shell/precalc.h"
 #include "tools/export/export_frames.h"
 #include "tools/export/export_options.h"
 #include "tools/export/output_file.h"
@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,9 +92,7 @@ void write_png_frame(const std::string &dir, int32_t n, const uint8_t *frame, co
     if (!output_commit(path, &error)) fail(error);
 }
 
-} // namespace
-
-int main(int argc, char **argv) {
+int export_main(int argc, char **argv) {
     const double started = seconds_now();
     ExportOptions o;
     const std::string wrong = parse_export_options(argc, argv, &o);
@@ -125,8 +124,9 @@ int main(int argc, char **argv) {
     }
 
     load_scene_palettes();
-    // The effects' tables are built behind the first frames, which are titles.
-    precalc_start();
+    // Every table is built and checked before the first frame: a damaged file fails the same way
+    // whatever the range, before a frame is written.
+    precalculate_all();
     devices_select(null_display_backend());
     set_video_mode(VIDEO_MODE_GRAPHICS);
     // Offline there is time for every frame: always full detail.
@@ -141,7 +141,6 @@ int main(int argc, char **argv) {
     uint8_t palette[PALETTE_BYTES];
     std::vector<uint8_t> samples;
     for (int32_t n = first; n < end; ++n) {
-        wait_for_frame_tables(frame_time(n));
         render_frame(frame_time(n), &current_palette, false, settings);
         read_palette(palette);
         const uint8_t *frame = read_shown_frame();
@@ -163,9 +162,20 @@ int main(int argc, char **argv) {
         video_close();
         if (!output_commit(o.output, &error)) fail(error);
     }
-    precalc_finish();
     show_progress(progress, total, total, true);
     std::printf("%s: %d frames (%.2f s of the show from %.2f s) in %.1f s\n", o.output.c_str(), total,
                 total / static_cast<double>(EXPORT_FPS), frame_time(first), seconds_now() - started);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    // An allocation that fails outside a precalculation step (the steps report their own) ends the
+    // exporter with its line, like bad data, never with an abort.
+    try {
+        return export_main(argc, argv);
+    } catch (const std::bad_alloc &) {
+        fatal_no_memory("program");
+    }
 }

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 const char EXPORT_USAGE[] =
     "usage: skaldo-export [options] OUTPUT.mp4\n"
@@ -35,6 +34,16 @@ bool parse_seconds(const char *text, double *out) {
     if (end == text || *end != '\0' || !std::isfinite(v)) return false;
     *out = v;
     return true;
+}
+
+// The extension a player reads from a name: its file name's last dot and what follows it, whatever
+// comes before (".mp4" alone claims MP4 too, where std::filesystem would see a hidden file without
+// one); "" when nothing follows the file name's last dot or it has none.
+std::string file_name_extension(const std::string &path) {
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot + 1 == name.size() ? std::string() : name.substr(dot);
 }
 
 } // namespace
@@ -106,7 +115,7 @@ std::string parse_export_options(int argc, const char *const *argv, ExportOption
     // A player trusts the name: a Matroska file called .mp4 (or the reverse) plays nowhere or
     // wrongly. A name without an extension claims no container.
     if (o.format != ExportFormat::PNG) {
-        std::string extension = std::filesystem::path(o.output).extension().string();
+        std::string extension = file_name_extension(o.output);
         for (char &c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (o.format == ExportFormat::MP4 && !extension.empty() && extension != ".mp4")
             return "'" + o.output +

@@ -22,7 +22,8 @@ extern const char EXPORT_USAGE[];
 
 // Reads argv[1..argc-1] into out. Every argument is checked: an unknown option, a missing or
 // repeated value, a number that is not a plain decimal within the show, a range without a whole
-// frame, or a video name whose extension names another container (.mp4 goes with MP4, .mkv with
-// --lossless) gives the one-line reason (without a trailing newline) and leaves out unspecified;
-// success gives an empty string. "--" ends the options, so an output name may start with '-'.
+// frame, or a video name whose extension (what follows the last dot of its file name, ".mp4"
+// alone included) names another container (.mp4 goes with MP4, .mkv with --lossless) gives the one-line
+// reason (without a trailing newline) and leaves out unspecified; success gives an empty string. "--" ends
+// the options, so an output name may start with '-'.
 std::string parse_export_options(int argc, const char *const *argv, ExportOptions *out);

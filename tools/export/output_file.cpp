@@ -1,34 +1,30 @@
 // Pending output files: written under a temporary name, renamed when complete, removed otherwise.
 #include "tools/export/output_file.h"
 #include "archive/fatal.h"
-#include <cerrno>
+#include "devices/files.h"
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// The pending file's path, and the directory this run made and has not yet written a frame
-// into, in fixed buffers so that a signal handler may read them safely.
-char pending[4096];
-volatile sig_atomic_t have_pending = 0;
+// The exporter's name in its temporary files: ".skaldo-export-" and six characters.
+constexpr const char *EXPORTER_NAME = "skaldo-export";
+
+// Where the pending file goes once complete (a symbolic link's target, say).
+std::string pending_target;
+
+// The directory this run made and has not yet written a frame into, in a fixed buffer so that a
+// signal handler may read it.
 char made_directory[4096];
 volatile sig_atomic_t have_made_directory = 0;
-
-void remove_pending() {
-    if (have_pending) {
-        have_pending = 0;
-        unlink(pending);
-    }
-}
 
 // A failure takes back everything unfinished: the pending file, and the directory made for
 // frames that never came (rmdir only removes it while it is empty).
 void abandon() {
-    remove_pending();
+    pending_file_remove();
     if (have_made_directory) {
         have_made_directory = 0;
         rmdir(made_directory);
@@ -50,44 +46,21 @@ void on_fatal(const char *line) {
 } // namespace
 
 std::string output_begin(const std::string &final_path, std::string *error) {
-    remove_pending();
-    // A directory of that name would only refuse the rename at the very end.
-    struct stat st;
-    if (stat(final_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        *error = "cannot write " + final_path + ": " + std::strerror(EISDIR);
-        return "";
-    }
-    std::string temp = final_path + ".partXXXXXX";
-    if (temp.size() >= sizeof pending) {
-        *error = "cannot write " + final_path + ": the name is too long";
-        return "";
-    }
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        *error = "cannot write " + final_path + ": " + std::strerror(errno);
-        return "";
-    }
-    std::memcpy(pending, temp.c_str(), temp.size() + 1);
-    have_pending = 1;
-    // mkstemp makes the file private; the finished file should look like any other new file.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
+    pending_file_remove();
+    std::string reason;
+    std::string temp;
+    if (file_write_target(final_path, &pending_target, &reason))
+        temp = pending_file_create(pending_target, EXPORTER_NAME, &reason);
+    if (temp.empty()) *error = "cannot write " + final_path + ": " + reason;
     return temp;
 }
 
 bool output_commit(const std::string &final_path, std::string *error) {
-    if (!have_pending) {
-        *error = "cannot write " + final_path + ": nothing was written";
+    std::string reason;
+    if (!pending_file_commit(pending_target, &reason)) {
+        *error = "cannot write " + final_path + ": " + reason;
         return false;
     }
-    if (std::rename(pending, final_path.c_str()) != 0) {
-        *error = "cannot write " + final_path + ": " + std::strerror(errno);
-        remove_pending();
-        return false;
-    }
-    have_pending = 0;
     have_made_directory = 0; // it holds a finished file now: it stays
     return true;
 }
@@ -106,6 +79,11 @@ bool output_directory_made(const std::string &dir) {
 void output_guard_install() {
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
-    std::signal(SIGHUP, on_signal);
+    // A hang-up that nohup made the exporter ignore stays ignored: the export goes on.
+    struct sigaction hang_up {};
+    if (sigaction(SIGHUP, nullptr, &hang_up) == 0 && hang_up.sa_handler != SIG_IGN)
+        std::signal(SIGHUP, on_signal);
+    // A write beyond a file-size limit then fails as on a full disk, and is reported.
+    std::signal(SIGXFSZ, SIG_IGN);
     set_fatal_handler(on_fatal);
 }
