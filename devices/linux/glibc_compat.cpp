@@ -3,9 +3,10 @@
 #include <ctime>
 #include <sys/random.h>
 
-// libstdc++'s random_device draws from arc4random, which glibc has only since 2.36; getrandom (2.25)
-// gives the same, so the program runs on the systems of glibc 2.35 as well. The draw names
-// temporary files: should the kernel give nothing, the clock serves.
+// libstdc++'s random_device, which comes along with the library though the program draws nothing
+// from it, asks for arc4random, which glibc has only since 2.36; getrandom (2.25) gives the same,
+// so the program runs on the systems of glibc 2.35 as well. Should the kernel give nothing, the
+// clock serves.
 // Hidden: it serves the libstdc++ linked in, and stands in for glibc nowhere else.
 extern "C" __attribute__((visibility("hidden"))) uint32_t arc4random() noexcept {
     uint32_t value = 0;
