@@ -1,5 +1,6 @@
 // Particles: a stateful swarm of glowing dots with soft trails, simulated in ticks of 1/60 s.
 #include "effects/particles_internal.h"
+#include "pipeline/words.h"
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -91,27 +92,24 @@ inline uint32_t particles_blur(uint32_t sum, int32_t shift, uint32_t decay_mask)
     return ((sum >> 2) & LANE_VALUE_MASK) - ((sum >> (shift + 2)) & decay_mask);
 }
 
-// Four pixels side by side in the compiler's vectors (plain lanes on any target).
-typedef uint32_t ParticleWords __attribute__((vector_size(16)));
-
-inline ParticleWords particles_load(const PackedPixel *at) {
-    ParticleWords v;
+inline Words particles_load(const PackedPixel *at) {
+    Words v;
     std::memcpy(&v, at, sizeof v);
     return v;
 }
-inline void particles_store(PackedPixel *at, ParticleWords v) {
+inline void particles_store(PackedPixel *at, Words v) {
     std::memcpy(at, &v, sizeof v);
 }
 
 // Adds colour (the same in every lane) to the 2x2 pixels from at, each lane min(255, a + b) as
 // saturating_add has it, both rows' pairs in one vector.
-inline void particles_add_dot(PackedPixel *at, ParticleWords colour) {
+inline void particles_add_dot(PackedPixel *at, Words colour) {
     typedef uint64_t Rows __attribute__((vector_size(16)));
     uint64_t top, bottom;
     std::memcpy(&top, at, sizeof top);
     std::memcpy(&bottom, at + SCREEN_WIDTH, sizeof bottom);
-    ParticleWords p = reinterpret_cast<ParticleWords>(Rows{top, bottom}) + colour;
-    const ParticleWords carries = p & LANE_CARRY_MASK;
+    Words p = reinterpret_cast<Words>(Rows{top, bottom}) + colour;
+    const Words carries = p & LANE_CARRY_MASK;
     p = (p | (carries - (carries >> 8))) & LANE_VALUE_MASK;
     const Rows rows = reinterpret_cast<Rows>(p);
     top = rows[0];
@@ -120,18 +118,18 @@ inline void particles_add_dot(PackedPixel *at, ParticleWords colour) {
     std::memcpy(at + SCREEN_WIDTH, &bottom, sizeof bottom);
 }
 
-inline bool particles_all_zero(ParticleWords v) {
+inline bool particles_all_zero(Words v) {
     uint64_t halves[2];
     std::memcpy(halves, &v, sizeof halves);
     return (halves[0] | halves[1]) == 0;
 }
 
 // The 4x4 transpose of rows a, b, c, d: vector k holds element k of each, in that order.
-inline void particles_transpose(ParticleWords &a, ParticleWords &b, ParticleWords &c, ParticleWords &d) {
-    const ParticleWords ab_low = __builtin_shufflevector(a, b, 0, 4, 1, 5);
-    const ParticleWords cd_low = __builtin_shufflevector(c, d, 0, 4, 1, 5);
-    const ParticleWords ab_high = __builtin_shufflevector(a, b, 2, 6, 3, 7);
-    const ParticleWords cd_high = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+inline void particles_transpose(Words &a, Words &b, Words &c, Words &d) {
+    const Words ab_low = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+    const Words cd_low = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+    const Words ab_high = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+    const Words cd_high = __builtin_shufflevector(c, d, 2, 6, 3, 7);
     a = __builtin_shufflevector(ab_low, cd_low, 0, 1, 4, 5);
     b = __builtin_shufflevector(ab_low, cd_low, 2, 3, 6, 7);
     c = __builtin_shufflevector(ab_high, cd_high, 0, 1, 4, 5);
@@ -164,11 +162,11 @@ void particles_blur_band(int32_t y, int32_t shift, uint32_t decay_mask) {
     particles_blur_run(y + 1, 1, FIRST_STEP - 2, shift, decay_mask);
     particles_blur_run(y + 2, 1, FIRST_STEP - 3, shift, decay_mask);
 
-    const ParticleWords value_mask = ParticleWords{} + LANE_VALUE_MASK;
-    const ParticleWords decay = ParticleWords{} + decay_mask;
-    const ParticleWords zero = {};
+    const Words value_mask = Words{} + LANE_VALUE_MASK;
+    const Words decay = Words{} + decay_mask;
+    const Words zero = {};
     // The new pixels of the previous step (lane i: (y + i, s - 1 - i)).
-    ParticleWords prev = {r0[FIRST_STEP - 1], r1[FIRST_STEP - 2], r2[FIRST_STEP - 3], r3[FIRST_STEP - 4]};
+    Words prev = {r0[FIRST_STEP - 1], r1[FIRST_STEP - 2], r2[FIRST_STEP - 3], r3[FIRST_STEP - 4]};
     // Whether the neighbour sums of the previous block were all zero.
     bool quiet_before = false;
     for (int32_t t = FIRST_STEP; t < VECTOR_END; t += 4) {
@@ -177,30 +175,30 @@ void particles_blur_band(int32_t y, int32_t shift, uint32_t decay_mask) {
         // the last lane is in row y + 4; the first lane's upper one, in row y - 1, is final
         // already. The band's stores of this block come after these loads, those of the next
         // block reach none of them.
-        ParticleWords d0 = particles_load(r0 + t + 1) + particles_load(r1 + t) + particles_load(above + t);
-        ParticleWords d1 = particles_load(r1 + t) + particles_load(r2 + t - 1);
-        ParticleWords d2 = particles_load(r2 + t - 1) + particles_load(r3 + t - 2);
-        ParticleWords d3 = particles_load(r3 + t - 2) + particles_load(below + t - 3);
+        Words d0 = particles_load(r0 + t + 1) + particles_load(r1 + t) + particles_load(above + t);
+        Words d1 = particles_load(r1 + t) + particles_load(r2 + t - 1);
+        Words d2 = particles_load(r2 + t - 1) + particles_load(r3 + t - 2);
+        Words d3 = particles_load(r3 + t - 2) + particles_load(below + t - 3);
         // Dark, where the trails have faded: with the previous step's pixels and all these
         // neighbours zero, each step's sum is zero and so is each new pixel. The old pixels are
         // zero already: from the second step on they are among the right neighbours here, on
         // the first among those of the previous block. So the block stays as it is.
-        const ParticleWords any = d0 | d1 | d2 | d3;
+        const Words any = d0 | d1 | d2 | d3;
         if (quiet_before && particles_all_zero(any | prev)) continue;
         quiet_before = particles_all_zero(any);
         particles_transpose(d0, d1, d2, d3);
         // Lane i of a diagonal vector at step s is pixel (y + i, s - i); the sum of its four
         // neighbours is taken as whole words, in any order: no lane carries.
-        auto step = [&](ParticleWords fixed) {
-            const ParticleWords up = __builtin_shufflevector(zero, prev, 0, 4, 5, 6);
-            const ParticleWords sum = prev + up + fixed;
+        auto step = [&](Words fixed) {
+            const Words up = __builtin_shufflevector(zero, prev, 0, 4, 5, 6);
+            const Words sum = prev + up + fixed;
             prev = ((sum >> 2) & value_mask) - ((sum >> (shift + 2)) & decay);
             return prev;
         };
-        ParticleWords o0 = step(d0);
-        ParticleWords o1 = step(d1);
-        ParticleWords o2 = step(d2);
-        ParticleWords o3 = step(d3);
+        Words o0 = step(d0);
+        Words o1 = step(d1);
+        Words o2 = step(d2);
+        Words o3 = step(d3);
         particles_transpose(o0, o1, o2, o3);
         particles_store(r0 + t, o0);
         particles_store(r1 + t - 1, o1);
@@ -353,11 +351,10 @@ void particles_step(int32_t n) {
         const ParticleInts life = particles_load4<ParticleInts>(s.life + j) - n;
         std::memcpy(s.life + j, &life, sizeof life);
 
-        const ParticleWords dot_colour = reinterpret_cast<ParticleWords>(colour);
+        const Words dot_colour = reinterpret_cast<Words>(colour);
         // In particle order: the dots of one step may overlap.
         for (int32_t i = 0; i < 4; ++i)
-            if (offset[i] >= 0)
-                particles_add_dot(particles_buffer + offset[i], ParticleWords{} + dot_colour[i]);
+            if (offset[i] >= 0) particles_add_dot(particles_buffer + offset[i], Words{} + dot_colour[i]);
         const ParticleInts dead = life <= 0;
         uint64_t dead_halves[2];
         std::memcpy(dead_halves, &dead, sizeof dead);

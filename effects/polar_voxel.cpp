@@ -385,7 +385,7 @@ void polarvoxel_render(double t, PackedPixel *dst) {
     gather_pixels(dst, cells, map, SCREEN_PIXELS);
 }
 
-extern const Effect polarvoxel_effect = {
+extern const Effect polar_voxel_effect = {
     EffectKind::POLAR_VOXEL,
     "ulm-polarvoxel",
     polarvoxel_precalc,
