@@ -17,6 +17,14 @@ constexpr int32_t PARTICLES_MAX_STEP = 30;
 constexpr int32_t PARTICLES_PREROLL_STEP = 4;
 constexpr int32_t PARTICLES_PREROLL_TICKS = 3 * TICKS_PER_SECOND;
 constexpr uint32_t PARTICLES_RANDOM_SALT = 157;
+// The emitter's path advances 416 steps of its sine curves a second.
+constexpr int32_t PARTICLES_PATH_RATE = 416;
+// A dot's strength per tick of its step (in 16.16 before a shift of 4): 5333 for four ticks.
+constexpr double PARTICLES_DOT_STRENGTH_PER_TICK = 0.3255208333333333;
+// The screen's centre (159.5, 99.5) in 8 fractional bits, added to a projected position.
+constexpr int32_t PARTICLES_CENTRE_X = 40832;
+constexpr int32_t PARTICLES_CENTRE_Y = 25472;
+static_assert(PARTICLES_CENTRE_X == 1595 * 256 / 10 && PARTICLES_CENTRE_Y == 995 * 256 / 10);
 
 // Everything the simulation carries from step to step; the lap snapshot is a copy of it.
 struct ParticleState {
@@ -62,7 +70,7 @@ inline int32_t particles_path_sine(double c, double k) {
 
 // Restarts particle j from the emitter as it stood at time tau (seconds of simulation).
 void particles_spawn(int32_t j, double tau) {
-    double k = round_to_int(tau * 416);
+    double k = round_to_int(tau * PARTICLES_PATH_RATE);
     ParticleState &s = particles_state;
     s.x[j] = 4 * particles_path_sine(1.1, k) + 2 * particles_path_sine(3.1, k) + particles_path_sine(6.6, k) +
              particles_path_sine(4.3, k);
@@ -283,20 +291,31 @@ inline ParticleWraps particles_times(ParticleWraps v, ParticleHalves ticks) {
     return reinterpret_cast<ParticleWraps>((reinterpret_cast<ParticleInts>(low) << 16) >> 16);
 }
 
+// Where row y starts in the buffer, y * 320 as two shifts and an add.
+inline ParticleInts particles_row_offset(ParticleInts y) {
+    static_assert((1 << 8) + (1 << 6) == SCREEN_WIDTH);
+    return (y << 8) + (y << 6);
+}
+
 // Advances the simulation by n ticks (1..30): draws every particle at its current place,
 // moves it, respawns the dead, then blurs the buffer. Four particles go at once; their dots and
 // their respawns follow one by one, in particle order.
 void particles_step(int32_t n) {
     ParticleState &s = particles_state;
     double time = s.tick / 60.0;
-    int32_t a1 = particles_sin_table[round_to_int(33 * time) & PARTICLES_ANGLE_MASK] & PARTICLES_ANGLE_MASK;
-    int32_t a2 = particles_sin_table[round_to_int(66 * time) & PARTICLES_ANGLE_MASK] & PARTICLES_ANGLE_MASK;
-    int32_t a3 =
+    int32_t pitch_angle =
+        particles_sin_table[round_to_int(33 * time) & PARTICLES_ANGLE_MASK] & PARTICLES_ANGLE_MASK;
+    int32_t yaw_angle =
+        particles_sin_table[round_to_int(66 * time) & PARTICLES_ANGLE_MASK] & PARTICLES_ANGLE_MASK;
+    int32_t roll_angle =
         (particles_sin_table[round_to_int(10 * time) & PARTICLES_ANGLE_MASK] >> 2) & PARTICLES_ANGLE_MASK;
-    const ParticleTurn turn1 = particles_turn(wrap(particles_cos_table[a1]), wrap(particles_sin_table[a1]));
-    const ParticleTurn turn2 = particles_turn(wrap(particles_cos_table[a2]), wrap(particles_sin_table[a2]));
-    const ParticleTurn turn3 = particles_turn(wrap(particles_cos_table[a3]), wrap(particles_sin_table[a3]));
-    const int32_t strength = round_to_int(n * 0.3255208333333333 * 65536) >> 4;
+    const ParticleTurn pitch =
+        particles_turn(wrap(particles_cos_table[pitch_angle]), wrap(particles_sin_table[pitch_angle]));
+    const ParticleTurn yaw =
+        particles_turn(wrap(particles_cos_table[yaw_angle]), wrap(particles_sin_table[yaw_angle]));
+    const ParticleTurn roll =
+        particles_turn(wrap(particles_cos_table[roll_angle]), wrap(particles_sin_table[roll_angle]));
+    const int32_t strength = round_to_int(n * PARTICLES_DOT_STRENGTH_PER_TICK * 65536) >> 4;
     const ParticleHalves ticks = ParticleHalves{} + static_cast<int16_t>(n);
     static_assert(PARTICLE_COUNT % 4 == 0);
 
@@ -304,14 +323,14 @@ void particles_step(int32_t n) {
         const ParticleWraps x = particles_load4<ParticleWraps>(s.x + j);
         const ParticleWraps y = particles_load4<ParticleWraps>(s.y + j);
         const ParticleWraps z = particles_load4<ParticleWraps>(s.z + j);
-        ParticleWraps u, w1, rx, z1, ry, zf;
-        particles_rotate(turn3, x, y, u, w1);
-        u = reinterpret_cast<ParticleWraps>(reinterpret_cast<ParticleInts>(u) >> 13);
-        w1 = reinterpret_cast<ParticleWraps>(reinterpret_cast<ParticleInts>(w1) >> 13);
-        particles_rotate(turn2, u, z, rx, z1);
-        z1 = reinterpret_cast<ParticleWraps>(reinterpret_cast<ParticleInts>(z1) >> 13);
-        particles_rotate(turn1, w1, z1, ry, zf);
-        const ParticleInts depth = reinterpret_cast<ParticleInts>(zf);
+        ParticleWraps rolled_x, rolled_y, view_x, yawed_z, view_y, view_z;
+        particles_rotate(roll, x, y, rolled_x, rolled_y);
+        rolled_x = reinterpret_cast<ParticleWraps>(reinterpret_cast<ParticleInts>(rolled_x) >> 13);
+        rolled_y = reinterpret_cast<ParticleWraps>(reinterpret_cast<ParticleInts>(rolled_y) >> 13);
+        particles_rotate(yaw, rolled_x, z, view_x, yawed_z);
+        yawed_z = reinterpret_cast<ParticleWraps>(reinterpret_cast<ParticleInts>(yawed_z) >> 13);
+        particles_rotate(pitch, rolled_y, yawed_z, view_y, view_z);
+        const ParticleInts depth = reinterpret_cast<ParticleInts>(view_z);
 
         // Lanes behind the eye (w <= 0) are not drawn; they divide by 1 to stay defined.
         const ParticleInts w = (depth >> 17) + 4096;
@@ -320,9 +339,13 @@ void particles_step(int32_t n) {
         ParticleDoubles w_low, w_high;
         particles_to_doubles(divisor, w_low, w_high);
         const ParticleInts px =
-            (particles_project(reinterpret_cast<ParticleInts>(rx) >> 13, w_low, w_high) + 40832) >> 8;
+            (particles_project(reinterpret_cast<ParticleInts>(view_x) >> 13, w_low, w_high) +
+             PARTICLES_CENTRE_X) >>
+            8;
         const ParticleInts py =
-            (particles_project(reinterpret_cast<ParticleInts>(ry) >> 13, w_low, w_high) + 25472) >> 8;
+            (particles_project(reinterpret_cast<ParticleInts>(view_y) >> 13, w_low, w_high) +
+             PARTICLES_CENTRE_Y) >>
+            8;
         const ParticleInts shown = front & (reinterpret_cast<ParticleWraps>(px - 2) < SCREEN_WIDTH - 4) &
                                    (reinterpret_cast<ParticleWraps>(py - 2) < SCREEN_HEIGHT - 4);
 
@@ -331,16 +354,16 @@ void particles_step(int32_t n) {
         zc = zc > 4096 ? ParticleInts{} + 4096 : zc;
         // (8192 - zc) <= 12288 and strength <= 40000: the weight and the lane products stay
         // below 2^31.
-        const ParticleInts k = ((8192 - zc) * strength) >> 9;
+        const ParticleInts weight = ((8192 - zc) * strength) >> 9;
         const ParticleInts base = particles_load4<ParticleInts>(s.colour + j);
         auto level = [&](ParticleInts c) {
-            const ParticleInts l = (c * k) >> 18;
+            const ParticleInts l = (c * weight) >> 18;
             return l > 255 ? ParticleInts{} + 255 : l;
         };
         const ParticleInts colour =
             level(base & 1023) | level((base >> 10) & 1023) << 10 | level(base >> 20) << 20;
         // Hidden dots get offset -1.
-        const ParticleInts offset = ((py << 8) + (py << 6) + px) | ~shown;
+        const ParticleInts offset = (particles_row_offset(py) + px) | ~shown;
 
         const ParticleWraps moved_x = x + particles_times(particles_load4<ParticleWraps>(s.vx + j), ticks);
         const ParticleWraps moved_y = y + particles_times(particles_load4<ParticleWraps>(s.vy + j), ticks);
