@@ -61,8 +61,8 @@ void simple_render(double t, PackedPixel *dst, const RenderSettings &) {
 }
 
 // Every effect of the program, one per row of the list, in the fixed order of their precalculation.
-extern const Effect *const EFFECTS[];
 constexpr int32_t EFFECT_COUNT = EFFECT_KIND_COUNT;
+extern const Effect *const EFFECTS[EFFECT_COUNT];
 
 // The effect of kind, or null for a value that is no row's kind (nothing is drawn then).
 const Effect *effect_for_kind(EffectKind kind);
