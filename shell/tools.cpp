@@ -11,16 +11,15 @@
 #include <cstring>
 #include <random>
 #include <string>
-#include <vector>
 
 namespace {
 
-// Where entry e is timed from: its start to four decimals (2 s are added). An integer over 10,000
-// is the double nearest to that decimal, the same as the decimal written out.
-constexpr double prof_time(const TimelineEntry &e) {
-    return static_cast<double>(static_cast<int64_t>(e.start * 10000.0 + 0.5)) / 10000.0;
+// Where an entry starting at start is timed from: its start to four decimals (2 s are added). An
+// integer over 10,000 is the double nearest to that decimal, the same as the decimal written out.
+constexpr double prof_time(double start) {
+    return static_cast<double>(static_cast<int64_t>(start * 10000.0 + 0.5)) / 10000.0;
 }
-static_assert(prof_time(TIMELINE[2]) == 40.1333 && prof_time(TIMELINE[6]) == 80.2167);
+static_assert(prof_time(2408 / 60.0) == 40.1333 && prof_time(4813 / 60.0) == 80.2167);
 
 // Calls step for seconds of wall time (at least once) and appends the time per call.
 template <typename Step> void time_calls(std::string &out, const char *label, double seconds, Step step) {
@@ -39,114 +38,6 @@ template <typename Step> void time_calls(std::string &out, const char *label, do
 }
 
 } // namespace
-
-namespace {
-
-// The benchmark windows: where each starts (demo seconds) and what it measures. The label names
-// what the script shows there, so a window always says what it measures: %a is replaced by the
-// scene name of track A's entry, %p by that of the entry it crossfades from, %b by track B's.
-// Each window is checked below against the script's shape.
-enum BenchShows { TITLES, BOTH_TRACKS, BOTH_CROSSFADES, TRACK_A_CROSSFADE, TRACK_A_AND_TITLES };
-constexpr struct {
-    double time;
-    BenchShows shows;
-    const char *label;
-} BENCH_WINDOW_TABLE[] = {
-    {3.0, TITLES, "titles"},
-    {21.0, BOTH_TRACKS, "%a + %b"},
-    {30.1, BOTH_CROSSFADES, "crossfades (4 fx)"},
-    {32.0, BOTH_TRACKS, "%a + %b"},
-    {42.0, BOTH_TRACKS, "%a + %b"},
-    {52.0, BOTH_TRACKS, "%a + %b"},
-    {62.0, BOTH_TRACKS, "%a + %b"},
-    {72.0, BOTH_TRACKS, "%a + %b"},
-    {82.0, BOTH_TRACKS, "%a + %b"},
-    {92.0, BOTH_TRACKS, "%a + %b"},
-    {100.1, TRACK_A_CROSSFADE, "xfade %p>%a"},
-    {103.0, TRACK_A_AND_TITLES, "%a + titles"},
-};
-static_assert(sizeof BENCH_WINDOW_TABLE / sizeof BENCH_WINDOW_TABLE[0] == BENCH_WINDOWS);
-
-// The entry of a track shown at t (its first before the track starts).
-constexpr const TimelineEntry *entry_at(const TimelineEntry *track, int count, double t) {
-    for (int i = count - 1; i >= 1; --i)
-        if (t >= track[i].start) return &track[i];
-    return &track[0];
-}
-constexpr bool crossfading(const TimelineEntry *track, const TimelineEntry *e, double t) {
-    return e != track && t - e->start < e->fade;
-}
-constexpr bool track_b_ended(double t) {
-    const TimelineEntry &last = TRACK_B[TRACK_B_COUNT - 1];
-    return t >= last.start + last.duration;
-}
-
-// True when every window's time shows what the window says it measures.
-constexpr bool bench_windows_fit_the_script() {
-    for (const auto &w : BENCH_WINDOW_TABLE) {
-        const TimelineEntry *a = entry_at(TRACK_A, TRACK_A_COUNT, w.time);
-        const TimelineEntry *b = entry_at(TRACK_B, TRACK_B_COUNT, w.time);
-        const bool started = w.time >= TRACK_A[0].start, a_fading = crossfading(TRACK_A, a, w.time);
-        const bool b_fading = crossfading(TRACK_B, b, w.time), b_ended = track_b_ended(w.time);
-        bool fits = false;
-        switch (w.shows) {
-        case TITLES:
-            fits = !started;
-            break;
-        case BOTH_TRACKS:
-            fits = started && !a_fading && !b_fading && !b_ended;
-            break;
-        case BOTH_CROSSFADES:
-            fits = started && a_fading && b_fading && !b_ended;
-            break;
-        case TRACK_A_CROSSFADE:
-            fits = started && a_fading && b_ended;
-            break;
-        case TRACK_A_AND_TITLES:
-            fits = started && !a_fading && b_ended;
-            break;
-        }
-        if (!fits) return false;
-    }
-    return true;
-}
-static_assert(bench_windows_fit_the_script(),
-              "shell/tools.cpp: a benchmark window's time no longer shows what it measures: move it into "
-              "the scene it names in BENCH_WINDOW_TABLE");
-
-// The window's label with its scene names filled in.
-std::string bench_label_of(int w) {
-    const double t = BENCH_WINDOW_TABLE[w].time;
-    const TimelineEntry *a = entry_at(TRACK_A, TRACK_A_COUNT, t);
-    std::string label;
-    for (const char *c = BENCH_WINDOW_TABLE[w].label; *c; ++c) {
-        if (c[0] == '%' && (c[1] == 'a' || c[1] == 'b' || c[1] == 'p')) {
-            const TimelineEntry *e = c[1] == 'a'   ? a
-                                     : c[1] == 'p' ? a - 1
-                                                   : entry_at(TRACK_B, TRACK_B_COUNT, t);
-            label += effect_scene_name(e->kind);
-            ++c;
-        } else {
-            label += *c;
-        }
-    }
-    return label;
-}
-
-} // namespace
-
-double bench_time(int window) {
-    return BENCH_WINDOW_TABLE[window].time;
-}
-
-const char *bench_label(int window) {
-    static const std::vector<std::string> labels = [] {
-        std::vector<std::string> all;
-        for (int w = 0; w < BENCH_WINDOWS; ++w) all.push_back(bench_label_of(w));
-        return all;
-    }();
-    return labels[static_cast<size_t>(window)].c_str();
-}
 
 bool write_report_file(const char *name, const void *bytes, size_t count) {
     // Written whole under a name of its own first: a full disk or an interrupted run never leaves
@@ -194,7 +85,7 @@ bool write_profile(const RenderSettings &settings, double seconds) {
     for (int i = 0; i < TIMELINE_ENTRIES; ++i) {
         const Effect *effect = effect_for_kind(TIMELINE[i].kind);
         // Each entry from 2 s into its run, 1/15 s of demo time further per call.
-        double u = prof_time(TIMELINE[i]) + 2.0;
+        double u = prof_time(TIMELINE[i].start) + 2.0;
         time_calls(out, effect ? effect->label : "-", seconds, [i, &u, &settings] {
             render_entry(&TIMELINE[i], u, layer_a, settings);
             u += TOOL_STEP;
