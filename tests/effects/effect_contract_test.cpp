@@ -93,7 +93,8 @@ TEST_P(EffectContract, HandlesAnyLocalTime) {
 TEST_P(EffectContract, HasATimelineEntry) {
     int entries = 0;
     for (const TimelineEntry &e : TIMELINE) entries += e.kind == effect().kind;
-    EXPECT_GE(entries, 1) << effect().label << " is in no entry of the script: give it one in pipeline/script.h";
+    EXPECT_GE(entries, 1) << effect().label
+                          << " is in no entry of the script: give it one in pipeline/script.h";
 }
 
 std::string label_of(const ::testing::TestParamInfo<int> &info) {
