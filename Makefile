@@ -3,6 +3,9 @@ PRESET ?= default
 # Each preset builds in its own folder, so a preset's flags always apply to everything it builds.
 BUILD := $(if $(filter default,$(PRESET)),build,build-$(PRESET))
 
+# Ninja alone runs two jobs more than there are cores; every build here runs one a core.
+export CMAKE_BUILD_PARALLEL_LEVEL ?= $(shell nproc)
+
 FUZZ_SECONDS ?= 60
 # FUZZ_CPU=1 counts FUZZ_SECONDS as the fuzzer's own CPU time; FUZZ_TARGETS picks some targets.
 FUZZ_CPU ?=

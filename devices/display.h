@@ -6,6 +6,9 @@
 constexpr int VIDEO_MODE_GRAPHICS = 0x13;
 constexpr int VIDEO_MODE_TEXT = 3;
 constexpr int KEY_NONE = -1;
+constexpr int KEY_BACKSPACE = 8;
+constexpr int KEY_TAB = 9;
+constexpr int KEY_ENTER = 13;
 constexpr int KEY_ESC = 27;
 constexpr int KEY_SPACE = 32;
 // Keys without a character: 256 plus the keyboard's scan code, so they meet no character code.

@@ -1,5 +1,6 @@
 // Dice: three grained cubes tumbling above a lamp-lit plank floor that catches their shadows.
 #include "effects/dice_internal.h"
+#include "pipeline/words.h"
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -228,9 +229,6 @@ void dice_floor_span_halved(PackedPixel *out, const uint8_t *mask, uint32_t tc, 
     }
 }
 
-// Four texture or light words side by side (a compiler vector: plain lanes on any target).
-typedef uint32_t DiceWords __attribute__((vector_size(16)));
-
 // One span of the floor at full detail, `checked` as above, in two passes: the words of all 32 steps, their
 // texture indices and colour rows in vector lanes four steps at a time (the same 32-bit wrap-around sums as
 // one at a time), then the texel and colour reads one by one.
@@ -238,16 +236,16 @@ template <bool checked>
 void dice_floor_span_full(PackedPixel *out, const uint8_t *mask, uint32_t tc, uint32_t lt, uint32_t dtc,
                           uint32_t dlt) {
     alignas(16) uint32_t index[DICE_SPAN], lit_row[DICE_SPAN], shadow_row[DICE_SPAN];
-    DiceWords t = tc + DiceWords{0, dtc, 2 * dtc, 3 * dtc};
-    DiceWords l = lt + DiceWords{0, dlt, 2 * dlt, 3 * dlt};
+    Words t = tc + Words{0, dtc, 2 * dtc, 3 * dtc};
+    Words l = lt + Words{0, dlt, 2 * dlt, 3 * dlt};
 #pragma GCC unroll 8
     for (int32_t i = 0; i < DICE_SPAN; i += 4, t += 4 * dtc, l += 4 * dlt) {
-        const DiceWords at = ((t >> 22) << 10) | ((t >> 6) & (DICE_FLOOR_SIZE - 1));
-        const DiceWords lit = ((l >> 8) & (DICE_LEVELS - 1)) * DICE_TEXELS;
+        const Words at = ((t >> 22) << 10) | ((t >> 6) & (DICE_FLOOR_SIZE - 1));
+        const Words lit = ((l >> 8) & (DICE_LEVELS - 1)) * DICE_TEXELS;
         std::memcpy(index + i, &at, sizeof at);
         std::memcpy(lit_row + i, &lit, sizeof lit);
         if constexpr (checked) {
-            const DiceWords shadow = ((l >> 24) & (DICE_LEVELS - 1)) * DICE_TEXELS;
+            const Words shadow = ((l >> 24) & (DICE_LEVELS - 1)) * DICE_TEXELS;
             std::memcpy(shadow_row + i, &shadow, sizeof shadow);
         }
     }

@@ -1,51 +1,32 @@
-// The table of effects: one row per effect, in the order their precalculations run at start-up
-// (the effects without a precalculation last).
+// The table of effects: one row per row of the list of effects (pipeline/effect_list.h), in the
+// order their precalculations run at start-up.
 #include "pipeline/effect_table.h"
 
-// clang-format off
-extern const Effect glenz_effect;
-extern const Effect particles_effect;
-extern const Effect leaf_tunnel_effect;
-extern const Effect tunnel_effect;
-extern const Effect flare_effect;
-extern const Effect fireclouds_effect;
-extern const Effect ifs_effect;
-extern const Effect polarvoxel_effect;
-extern const Effect voxel_effect;
-extern const Effect objects_effect;
-extern const Effect nebula_effect;
-extern const Effect room_effect;
-extern const Effect dice_effect;
-extern const Effect sky_effect;
-extern const Effect lamp_room_effect;
-extern const Effect sphere_effect;
-extern const Effect twister_effect;
+// Each effect's file defines its row, name_effect, at its end.
+#define SKALDO_EFFECT_DECLARATION(KIND, name, number, scene) extern const Effect name##_effect;
+SKALDO_EFFECTS(SKALDO_EFFECT_DECLARATION)
+#undef SKALDO_EFFECT_DECLARATION
 
 const Effect *const EFFECTS[] = {
-    &glenz_effect,
-    &particles_effect,
-    &leaf_tunnel_effect,
-    &tunnel_effect,
-    &flare_effect,
-    &fireclouds_effect,
-    &ifs_effect,
-    &polarvoxel_effect,
-    &voxel_effect,
-    &objects_effect,
-    &nebula_effect,
-    &room_effect,
-    &dice_effect,
-    &sky_effect,
-    &lamp_room_effect,
-    &sphere_effect,
-    &twister_effect,
+#define SKALDO_EFFECT_ROW(KIND, name, number, scene) &name##_effect,
+    SKALDO_EFFECTS(SKALDO_EFFECT_ROW)
+#undef SKALDO_EFFECT_ROW
 };
-// clang-format on
-const int32_t EFFECT_COUNT = sizeof EFFECTS / sizeof EFFECTS[0];
-static_assert(sizeof EFFECTS / sizeof EFFECTS[0] <= EFFECT_KIND_COUNT, "one effect per kind at most");
+static_assert(sizeof EFFECTS / sizeof EFFECTS[0] == EFFECT_COUNT, "one effect per row of the list");
 
 const Effect *effect_for_kind(EffectKind kind) {
     for (const Effect *e : EFFECTS)
         if (e->kind == kind) return e;
     return nullptr;
+}
+
+const char *effect_scene_name(EffectKind kind) {
+    switch (kind) {
+#define SKALDO_EFFECT_SCENE(KIND, name, number, scene)                                                       \
+    case EffectKind::KIND:                                                                                   \
+        return scene;
+        SKALDO_EFFECTS(SKALDO_EFFECT_SCENE)
+#undef SKALDO_EFFECT_SCENE
+    }
+    return "?";
 }

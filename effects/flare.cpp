@@ -1,5 +1,6 @@
 // Flare: a wandering lens flare with rotating streaks, a halo ring and lens ghosts on a purple ground.
 #include "effects/flare_internal.h"
+#include "pipeline/words.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -145,9 +146,8 @@ void flare_draw_ghosts(PackedPixel *dst, double fx, double fy) {
 
 namespace {
 
-// Eight 16-bit values or four pixel words side by side (compiler vectors: plain lanes anywhere).
+// Eight 16-bit values side by side (a compiler vector: plain lanes anywhere).
 typedef uint16_t FlareHalves __attribute__((vector_size(16)));
-typedef uint32_t FlareWords __attribute__((vector_size(16)));
 
 // What a row's pixels share: the row's map cells, the column factors less 128 and the row factor.
 struct FlareRow {
@@ -158,9 +158,9 @@ struct FlareRow {
 };
 
 // saturating_add on four pixels at once.
-inline FlareWords flare_saturating_add(FlareWords a, FlareWords b) {
-    const FlareWords p = a + b;
-    const FlareWords m = p & LANE_CARRY_MASK;
+inline Words flare_saturating_add(Words a, Words b) {
+    const Words p = a + b;
+    const Words m = p & LANE_CARRY_MASK;
     return (p | (m - (m >> 8))) & LANE_VALUE_MASK;
 }
 
@@ -200,18 +200,18 @@ template <bool FULL> void flare_run(PackedPixel *out, const FlareRow &row, int32
         const FlareHalves m5 = (m << 2) + m, m15 = (m5 << 1) + m5, m75 = (m15 << 2) + m15;
         const FlareHalves low = (m15 >> 5) | ((m5 >> 5) << 10);
         const FlareHalves high = (m75 >> 7) << 4;
-        const FlareWords background0 =
-            reinterpret_cast<FlareWords>(__builtin_shufflevector(low, high, 0, 8, 1, 9, 2, 10, 3, 11));
-        const FlareWords background1 =
-            reinterpret_cast<FlareWords>(__builtin_shufflevector(low, high, 4, 12, 5, 13, 6, 14, 7, 15));
+        const Words background0 =
+            reinterpret_cast<Words>(__builtin_shufflevector(low, high, 0, 8, 1, 9, 2, 10, 3, 11));
+        const Words background1 =
+            reinterpret_cast<Words>(__builtin_shufflevector(low, high, 4, 12, 5, 13, 6, 14, 7, 15));
 
-        const FlareWords glow0 = {flare_glow_ramp[levels[0]], flare_glow_ramp[levels[1]],
-                                  flare_glow_ramp[levels[2]], flare_glow_ramp[levels[3]]};
-        const FlareWords glow1 = {flare_glow_ramp[levels[4]], flare_glow_ramp[levels[5]],
-                                  flare_glow_ramp[levels[6]], flare_glow_ramp[levels[7]]};
-        FlareWords p0, p1;
+        const Words glow0 = {flare_glow_ramp[levels[0]], flare_glow_ramp[levels[1]],
+                             flare_glow_ramp[levels[2]], flare_glow_ramp[levels[3]]};
+        const Words glow1 = {flare_glow_ramp[levels[4]], flare_glow_ramp[levels[5]],
+                             flare_glow_ramp[levels[6]], flare_glow_ramp[levels[7]]};
+        Words p0, p1;
         if constexpr (FULL) {
-            FlareWords ring0, ring1;
+            Words ring0, ring1;
             std::memcpy(&ring0, rings + x, sizeof ring0);
             std::memcpy(&ring1, rings + x + 4, sizeof ring1);
             p0 = flare_saturating_add(flare_saturating_add(background0, glow0), ring0);

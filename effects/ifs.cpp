@@ -1,5 +1,6 @@
 // IFS: a rotating 3-D point cloud from the chaos game of four slowly morphing affine maps.
 #include "effects/ifs_internal.h"
+#include "pipeline/words.h"
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -87,12 +88,11 @@ struct IfsView {
     double c1, s1, c2, s2;
 };
 
-// Compiler vectors (plain lanes on any target): two doubles side by side, their comparison masks,
-// four 32-bit words, and four pixels.
+// Compiler vectors (plain lanes on any target): two doubles side by side and their comparison
+// masks (four 32-bit words and four pixels: pipeline/words.h).
 typedef double IfsPair __attribute__((vector_size(16)));
 typedef int64_t IfsMask __attribute__((vector_size(16)));
-typedef int32_t IfsWords __attribute__((vector_size(16)));
-typedef uint32_t IfsPixels __attribute__((vector_size(16)));
+
 // Points whose orbit runs ahead of their views: small enough to stay in the first-level cache.
 constexpr int32_t IFS_BLOCK = 400;
 static_assert(IFS_POINTS % IFS_BLOCK == 0 && IFS_BLOCK % 2 == 0);
@@ -157,10 +157,9 @@ inline void ifs_add_dot(PackedPixel *p, PackedPixel colour) {
     uint64_t top, bottom;
     std::memcpy(&top, p, sizeof top);
     std::memcpy(&bottom, p + SCREEN_WIDTH, sizeof bottom);
-    const IfsPixels sum =
-        reinterpret_cast<IfsPixels>(IfsMask{static_cast<int64_t>(top), static_cast<int64_t>(bottom)}) +
-        colour;
-    const IfsPixels carry = sum & LANE_CARRY_MASK;
+    const Words sum =
+        reinterpret_cast<Words>(IfsMask{static_cast<int64_t>(top), static_cast<int64_t>(bottom)}) + colour;
+    const Words carry = sum & LANE_CARRY_MASK;
     const IfsMask out = reinterpret_cast<IfsMask>((sum | (carry - (carry >> 8))) & LANE_VALUE_MASK);
     top = static_cast<uint64_t>(out[0]);
     bottom = static_cast<uint64_t>(out[1]);
@@ -184,7 +183,7 @@ inline void ifs_draw_pair(PackedPixel *dst, const IfsView &view, const double *p
     // jump below 2^51; only its low five bits are used, and larger (or non-finite) jumps give some
     // hue in 0..31.
     const IfsPair jx = x - x_before, jy = y - y_before, jz = z - z_before;
-    const IfsWords hue = reinterpret_cast<IfsWords>(jx * jx + jy * jy + jz * jz + IFS_ROUND) & 31;
+    const SignedWords hue = reinterpret_cast<SignedWords>(jx * jx + jy * jy + jz * jz + IFS_ROUND) & 31;
     const double c1 = view.c1, s1 = view.s1, c2 = view.c2, s2 = view.s2;
     const IfsPair X1 = x * c1 - y * s1;
     const IfsPair Y1 = y * c1 + x * s1;
@@ -198,9 +197,9 @@ inline void ifs_draw_pair(PackedPixel *dst, const IfsView &view, const double *p
     // ~0.07 s) the orbit leaves any representable range, up to infinities and NaN, which fails
     // this test: such points are dropped rather than wrapped to a meaningless position. The test
     // of the top words is spread over the whole of each 64-bit lane.
-    const IfsWords fits_words = (reinterpret_cast<IfsWords>(bx) == IFS_BIASED_TOP) &
-                                (reinterpret_cast<IfsWords>(by) == IFS_BIASED_TOP) &
-                                (reinterpret_cast<IfsWords>(bz) == IFS_BIASED_TOP);
+    const SignedWords fits_words = (reinterpret_cast<SignedWords>(bx) == IFS_BIASED_TOP) &
+                                   (reinterpret_cast<SignedWords>(by) == IFS_BIASED_TOP) &
+                                   (reinterpret_cast<SignedWords>(bz) == IFS_BIASED_TOP);
     const IfsMask fits =
         reinterpret_cast<IfsMask>(__builtin_shufflevector(fits_words, fits_words, 1, 1, 3, 3));
     // xi, yi and zi, exact as doubles for every lane that fits.
@@ -226,8 +225,8 @@ inline void ifs_draw_pair(PackedPixel *dst, const IfsView &view, const double *p
     const IfsPair offset = ((hy + IFS_ROUND) - IFS_ROUND) * SCREEN_WIDTH + (hx + IFS_ROUND);
     // zi clamped to 0..1648 (zc = zi - 824 clamped to -824..824) picks the depth level.
     const IfsPair depth = ifs_min(ifs_max(zi, IfsPair{0.0, 0.0}), IfsPair{1648.0, 1648.0}) + IFS_ROUND;
-    const IfsWords offset_words = reinterpret_cast<IfsWords>(offset);
-    const IfsWords depth_words = reinterpret_cast<IfsWords>(depth);
+    const SignedWords offset_words = reinterpret_cast<SignedWords>(offset);
+    const SignedWords depth_words = reinterpret_cast<SignedWords>(depth);
     for (int32_t lane = 0; lane < 2; ++lane) {
         if (!drawn[lane]) continue;
         ifs_add_dot(dst + offset_words[2 * lane],

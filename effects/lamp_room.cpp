@@ -1,5 +1,6 @@
 // Lamp room: a block ray tracer of a dotted box room, a lamp's sweeping cone and a faceted ball.
 #include "effects/lamp_room_internal.h"
+#include "pipeline/words.h"
 #include <cmath>
 #include <cstring>
 
@@ -90,16 +91,13 @@ void lamp_room_shade_segment(const LampRoomWallHit &h0, const LampRoomWallHit &h
     }
 }
 
-// Four pixel words side by side (a compiler vector: plain lanes anywhere).
-typedef uint32_t LampRoomWords __attribute__((vector_size(16)));
-
 // The eight 2x2 blocks of a segment's colours into the two screen rows from row on, 16 pixels each.
 void lamp_room_put_segment(const PackedPixel *colours, PackedPixel *row) {
-    LampRoomWords c[2];
+    Words c[2];
     std::memcpy(c, colours, sizeof c);
     for (int32_t h = 0; h < 2; ++h) {
-        const LampRoomWords left = __builtin_shufflevector(c[h], c[h], 0, 0, 1, 1);
-        const LampRoomWords right = __builtin_shufflevector(c[h], c[h], 2, 2, 3, 3);
+        const Words left = __builtin_shufflevector(c[h], c[h], 0, 0, 1, 1);
+        const Words right = __builtin_shufflevector(c[h], c[h], 2, 2, 3, 3);
         std::memcpy(row + 8 * h, &left, sizeof left);
         std::memcpy(row + 8 * h + 4, &right, sizeof right);
         std::memcpy(row + SCREEN_WIDTH + 8 * h, &left, sizeof left);

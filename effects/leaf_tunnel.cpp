@@ -1,6 +1,7 @@
 // Leaf tunnel: an endless leaf-lined cylinder mapped through per-pixel tables, dark at its far end.
 #include "effects/leaf_tunnel_internal.h"
 #include "archive/chunk_reader.h"
+#include "pipeline/words.h"
 #include <cmath>
 #include <numbers>
 #include <cstring>
@@ -22,9 +23,8 @@ int16_t leaf_dim_first[SCREEN_HEIGHT], leaf_dim_end[SCREEN_HEIGHT];
 static_assert(sizeof leaf_texture == 65536 * 4 && sizeof leaf_uv_map == 64000 * 4 &&
               sizeof leaf_shade == 64000);
 
-// Four coordinate words side by side, and the same 16 bytes as eight 16-bit halves or sixteen
-// bytes (compiler vectors, plain lanes on any target).
-typedef uint32_t LeafWords __attribute__((vector_size(16)));
+// The 16 bytes of four coordinate words as eight 16-bit halves or sixteen bytes (compiler
+// vectors, plain lanes on any target).
 typedef uint16_t LeafHalves __attribute__((vector_size(16)));
 typedef uint8_t LeafBytes __attribute__((vector_size(16)));
 // The byte picking and the halves below read words in little-endian order, the order of every
@@ -34,7 +34,7 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
 // The texel indices (depth * 256 + angle) of eight coordinate words, a's four then b's: the integer
 // parts of a word's halves are its bytes 1 and 3, and the angle's byte followed by the depth's byte
 // is the index as a 16-bit half.
-inline LeafHalves leaf_texel_indices(LeafWords a, LeafWords b) {
+inline LeafHalves leaf_texel_indices(Words a, Words b) {
     return reinterpret_cast<LeafHalves>(__builtin_shufflevector(reinterpret_cast<LeafBytes>(a),
                                                                 reinterpret_cast<LeafBytes>(b), 1, 3, 5, 7, 9,
                                                                 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31));
@@ -131,7 +131,7 @@ void leaf_tunnel_render(double t, PackedPixel *dst) {
     // Every pixel takes its texel; eight coordinate words are moved and turned into texel indices
     // at once, in the same 32-bit wrapping arithmetic as one.
     for (int32_t i = 0; i < SCREEN_PIXELS; i += 8) {
-        LeafWords m0, m1;
+        Words m0, m1;
         std::memcpy(&m0, leaf_uv_map + i, sizeof m0);
         std::memcpy(&m1, leaf_uv_map + i + 4, sizeof m1);
         const LeafHalves index = leaf_texel_indices(m0 + offset, m1 + offset);
@@ -145,17 +145,17 @@ void leaf_tunnel_render(double t, PackedPixel *dst) {
         const int32_t end = leaf_dim_end[y];
         for (int32_t x = leaf_dim_first[y] & ~3; x < end; x += 4) {
             const int32_t i = y * SCREEN_WIDTH + x;
-            LeafWords texels, s;
+            Words texels, s;
             std::memcpy(&texels, dst + i, sizeof texels);
             std::memcpy(&s, leaf_shade_pairs + i, sizeof s);
             // Red in the low half and blue in the high half of one word, green alone in another.
-            const LeafWords red_blue = (texels & 0xFFu) | ((texels >> 4) & 0xFF0000u);
-            const LeafWords green = (texels >> 10) & 0xFFu;
-            const LeafWords rb = reinterpret_cast<LeafWords>(
+            const Words red_blue = (texels & 0xFFu) | ((texels >> 4) & 0xFF0000u);
+            const Words green = (texels >> 10) & 0xFFu;
+            const Words rb = reinterpret_cast<Words>(
                 leaf_dim_halves(reinterpret_cast<LeafHalves>(red_blue), reinterpret_cast<LeafHalves>(s)));
-            const LeafWords g = reinterpret_cast<LeafWords>(
+            const Words g = reinterpret_cast<Words>(
                 leaf_dim_halves(reinterpret_cast<LeafHalves>(green), reinterpret_cast<LeafHalves>(s)));
-            const LeafWords dimmed = (rb & 0xFFu) | (g << 10) | ((rb >> 16) << 20);
+            const Words dimmed = (rb & 0xFFu) | (g << 10) | ((rb >> 16) << 20);
             std::memcpy(dst + i, &dimmed, sizeof dimmed);
         }
     }

@@ -2,6 +2,7 @@
 // of light with seven uneven rays, drawn on a 160x100 grid of 2x2 blocks.
 #include "effects/nebula_internal.h"
 #include "archive/chunk_reader.h"
+#include "pipeline/words.h"
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -182,7 +183,6 @@ void nebula_draw_sheet(double t, double n, double phase, int32_t sheet) {
 
 // Writes one grid row of pixels as the two layer rows of its 2x2 blocks.
 void nebula_write_row(const PackedPixel *cells, PackedPixel *top) {
-    typedef uint32_t Words __attribute__((vector_size(16)));
     PackedPixel *bottom = top + SCREEN_WIDTH;
     static_assert(NEBULA_GRID_WIDTH % 4 == 0);
     for (int32_t gx = 0; gx < NEBULA_GRID_WIDTH; gx += 4) {

@@ -1,6 +1,7 @@
 // Objects: a wobbling, environment-mapped blob drawn with a depth buffer over a contour background.
 #include "effects/objects_internal.h"
 #include "archive/chunk_reader.h"
+#include "pipeline/words.h"
 #include <cmath>
 #include <numbers>
 #include <cstdio>
@@ -76,10 +77,9 @@ void objects_build_tables() {
     objects_tables_built = true;
 }
 
-// Compiler vectors (plain lanes on any target): two doubles side by side, their words and their
-// comparison masks.
+// Compiler vectors (plain lanes on any target): two doubles side by side and their comparison
+// masks.
 typedef double ObjectsPair __attribute__((vector_size(16)));
-typedef int32_t ObjectsWords __attribute__((vector_size(16)));
 typedef int64_t ObjectsMask __attribute__((vector_size(16)));
 
 // One lane or a pair of lanes from p, for the routines written once for both.
@@ -121,8 +121,8 @@ template <typename Lanes> Lanes objects_nonzero(Lanes len) {
 }
 
 // round_to_int of both lanes: the low words of x + 1.5 * 2^52, in words 0 and 2.
-inline ObjectsWords objects_round(ObjectsPair x) {
-    return reinterpret_cast<ObjectsWords>(x + 6755399441055744.0);
+inline SignedWords objects_round(ObjectsPair x) {
+    return reinterpret_cast<SignedWords>(x + 6755399441055744.0);
 }
 
 // The x of an edge at row centre yc is origin + run * (yc - start) / rise. Lane 0 holds the long
@@ -203,7 +203,7 @@ void objects_fill_triangle(PackedPixel *dst, const ObjectsScreenVertex &a, const
     // The depth and the map coordinates step in 32-bit words that wrap like the machine's
     // registers: a sliver with a vanishing area can have gradients far beyond 16.16 range.
     const uint32_t depth_step = static_cast<uint32_t>(round_to_int(depth_gx * 65536));
-    const ObjectsWords uv_steps = objects_round(uv_gx * OBJECTS_MAP_SCALE);
+    const SignedWords uv_steps = objects_round(uv_gx * OBJECTS_MAP_SCALE);
     const uint32_t u_step = static_cast<uint32_t>(uv_steps[0]), v_step = static_cast<uint32_t>(uv_steps[2]);
     const ObjectsPair uv_base = ObjectsPair{a.u, a.v} + 1.5;
 
@@ -249,7 +249,7 @@ void objects_fill_triangle(PackedPixel *dst, const ObjectsScreenVertex &a, const
         const double dy = yc - a.sy;
         const uint32_t z =
             static_cast<uint32_t>(round_to_int((a.depth + dx * depth_gx + dy * depth_gy) * 65536));
-        const ObjectsWords uv = objects_round((uv_base + dx * uv_gx + dy * uv_gy) * OBJECTS_MAP_SCALE);
+        const SignedWords uv = objects_round((uv_base + dx * uv_gx + dy * uv_gy) * OBJECTS_MAP_SCALE);
         objects_fill_span(row, depth_row, x_first, x_last, z, static_cast<uint32_t>(uv[0]),
                           static_cast<uint32_t>(uv[2]), depth_step, u_step, v_step);
     }
@@ -371,8 +371,7 @@ template <typename Lanes> void objects_project(int32_t j, int32_t i, double cx, 
 
 void objects_reset_depth() {
     // Four vector stores a step, where the plain loop takes one.
-    typedef int32_t DepthWords __attribute__((vector_size(16)));
-    const DepthWords farthest = {OBJECTS_FARTHEST, OBJECTS_FARTHEST, OBJECTS_FARTHEST, OBJECTS_FARTHEST};
+    const SignedWords farthest = {OBJECTS_FARTHEST, OBJECTS_FARTHEST, OBJECTS_FARTHEST, OBJECTS_FARTHEST};
     static_assert(SCREEN_PIXELS % 16 == 0);
     for (int32_t i = 0; i < SCREEN_PIXELS; i += 16) {
         std::memcpy(objects_zbuffer + i, &farthest, sizeof farthest);

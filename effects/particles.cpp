@@ -1,5 +1,6 @@
 // Particles: a stateful swarm of glowing dots with soft trails, simulated in ticks of 1/60 s.
 #include "effects/particles_internal.h"
+#include "pipeline/words.h"
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -16,6 +17,14 @@ constexpr int32_t PARTICLES_MAX_STEP = 30;
 constexpr int32_t PARTICLES_PREROLL_STEP = 4;
 constexpr int32_t PARTICLES_PREROLL_TICKS = 3 * TICKS_PER_SECOND;
 constexpr uint32_t PARTICLES_RANDOM_SALT = 157;
+// The emitter's path advances 416 steps of its sine curves a second.
+constexpr int32_t PARTICLES_PATH_RATE = 416;
+// A dot's strength per tick of its step (in 16.16 before a shift of 4): 5333 for four ticks.
+constexpr double PARTICLES_DOT_STRENGTH_PER_TICK = 0.3255208333333333;
+// The screen's centre (159.5, 99.5) in 8 fractional bits, added to a projected position.
+constexpr int32_t PARTICLES_CENTRE_X = 40832;
+constexpr int32_t PARTICLES_CENTRE_Y = 25472;
+static_assert(PARTICLES_CENTRE_X == 1595 * 256 / 10 && PARTICLES_CENTRE_Y == 995 * 256 / 10);
 
 // Everything the simulation carries from step to step; the lap snapshot is a copy of it.
 struct ParticleState {
@@ -61,7 +70,7 @@ inline int32_t particles_path_sine(double c, double k) {
 
 // Restarts particle j from the emitter as it stood at time tau (seconds of simulation).
 void particles_spawn(int32_t j, double tau) {
-    double k = round_to_int(tau * 416);
+    double k = round_to_int(tau * PARTICLES_PATH_RATE);
     ParticleState &s = particles_state;
     s.x[j] = 4 * particles_path_sine(1.1, k) + 2 * particles_path_sine(3.1, k) + particles_path_sine(6.6, k) +
              particles_path_sine(4.3, k);
@@ -91,27 +100,24 @@ inline uint32_t particles_blur(uint32_t sum, int32_t shift, uint32_t decay_mask)
     return ((sum >> 2) & LANE_VALUE_MASK) - ((sum >> (shift + 2)) & decay_mask);
 }
 
-// Four pixels side by side in the compiler's vectors (plain lanes on any target).
-typedef uint32_t ParticleWords __attribute__((vector_size(16)));
-
-inline ParticleWords particles_load(const PackedPixel *at) {
-    ParticleWords v;
+inline Words particles_load(const PackedPixel *at) {
+    Words v;
     std::memcpy(&v, at, sizeof v);
     return v;
 }
-inline void particles_store(PackedPixel *at, ParticleWords v) {
+inline void particles_store(PackedPixel *at, Words v) {
     std::memcpy(at, &v, sizeof v);
 }
 
 // Adds colour (the same in every lane) to the 2x2 pixels from at, each lane min(255, a + b) as
 // saturating_add has it, both rows' pairs in one vector.
-inline void particles_add_dot(PackedPixel *at, ParticleWords colour) {
+inline void particles_add_dot(PackedPixel *at, Words colour) {
     typedef uint64_t Rows __attribute__((vector_size(16)));
     uint64_t top, bottom;
     std::memcpy(&top, at, sizeof top);
     std::memcpy(&bottom, at + SCREEN_WIDTH, sizeof bottom);
-    ParticleWords p = reinterpret_cast<ParticleWords>(Rows{top, bottom}) + colour;
-    const ParticleWords carries = p & LANE_CARRY_MASK;
+    Words p = reinterpret_cast<Words>(Rows{top, bottom}) + colour;
+    const Words carries = p & LANE_CARRY_MASK;
     p = (p | (carries - (carries >> 8))) & LANE_VALUE_MASK;
     const Rows rows = reinterpret_cast<Rows>(p);
     top = rows[0];
@@ -120,18 +126,18 @@ inline void particles_add_dot(PackedPixel *at, ParticleWords colour) {
     std::memcpy(at + SCREEN_WIDTH, &bottom, sizeof bottom);
 }
 
-inline bool particles_all_zero(ParticleWords v) {
+inline bool particles_all_zero(Words v) {
     uint64_t halves[2];
     std::memcpy(halves, &v, sizeof halves);
     return (halves[0] | halves[1]) == 0;
 }
 
 // The 4x4 transpose of rows a, b, c, d: vector k holds element k of each, in that order.
-inline void particles_transpose(ParticleWords &a, ParticleWords &b, ParticleWords &c, ParticleWords &d) {
-    const ParticleWords ab_low = __builtin_shufflevector(a, b, 0, 4, 1, 5);
-    const ParticleWords cd_low = __builtin_shufflevector(c, d, 0, 4, 1, 5);
-    const ParticleWords ab_high = __builtin_shufflevector(a, b, 2, 6, 3, 7);
-    const ParticleWords cd_high = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+inline void particles_transpose(Words &a, Words &b, Words &c, Words &d) {
+    const Words ab_low = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+    const Words cd_low = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+    const Words ab_high = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+    const Words cd_high = __builtin_shufflevector(c, d, 2, 6, 3, 7);
     a = __builtin_shufflevector(ab_low, cd_low, 0, 1, 4, 5);
     b = __builtin_shufflevector(ab_low, cd_low, 2, 3, 6, 7);
     c = __builtin_shufflevector(ab_high, cd_high, 0, 1, 4, 5);
@@ -164,11 +170,11 @@ void particles_blur_band(int32_t y, int32_t shift, uint32_t decay_mask) {
     particles_blur_run(y + 1, 1, FIRST_STEP - 2, shift, decay_mask);
     particles_blur_run(y + 2, 1, FIRST_STEP - 3, shift, decay_mask);
 
-    const ParticleWords value_mask = ParticleWords{} + LANE_VALUE_MASK;
-    const ParticleWords decay = ParticleWords{} + decay_mask;
-    const ParticleWords zero = {};
+    const Words value_mask = Words{} + LANE_VALUE_MASK;
+    const Words decay = Words{} + decay_mask;
+    const Words zero = {};
     // The new pixels of the previous step (lane i: (y + i, s - 1 - i)).
-    ParticleWords prev = {r0[FIRST_STEP - 1], r1[FIRST_STEP - 2], r2[FIRST_STEP - 3], r3[FIRST_STEP - 4]};
+    Words prev = {r0[FIRST_STEP - 1], r1[FIRST_STEP - 2], r2[FIRST_STEP - 3], r3[FIRST_STEP - 4]};
     // Whether the neighbour sums of the previous block were all zero.
     bool quiet_before = false;
     for (int32_t t = FIRST_STEP; t < VECTOR_END; t += 4) {
@@ -177,30 +183,30 @@ void particles_blur_band(int32_t y, int32_t shift, uint32_t decay_mask) {
         // the last lane is in row y + 4; the first lane's upper one, in row y - 1, is final
         // already. The band's stores of this block come after these loads, those of the next
         // block reach none of them.
-        ParticleWords d0 = particles_load(r0 + t + 1) + particles_load(r1 + t) + particles_load(above + t);
-        ParticleWords d1 = particles_load(r1 + t) + particles_load(r2 + t - 1);
-        ParticleWords d2 = particles_load(r2 + t - 1) + particles_load(r3 + t - 2);
-        ParticleWords d3 = particles_load(r3 + t - 2) + particles_load(below + t - 3);
+        Words d0 = particles_load(r0 + t + 1) + particles_load(r1 + t) + particles_load(above + t);
+        Words d1 = particles_load(r1 + t) + particles_load(r2 + t - 1);
+        Words d2 = particles_load(r2 + t - 1) + particles_load(r3 + t - 2);
+        Words d3 = particles_load(r3 + t - 2) + particles_load(below + t - 3);
         // Dark, where the trails have faded: with the previous step's pixels and all these
         // neighbours zero, each step's sum is zero and so is each new pixel. The old pixels are
         // zero already: from the second step on they are among the right neighbours here, on
         // the first among those of the previous block. So the block stays as it is.
-        const ParticleWords any = d0 | d1 | d2 | d3;
+        const Words any = d0 | d1 | d2 | d3;
         if (quiet_before && particles_all_zero(any | prev)) continue;
         quiet_before = particles_all_zero(any);
         particles_transpose(d0, d1, d2, d3);
         // Lane i of a diagonal vector at step s is pixel (y + i, s - i); the sum of its four
         // neighbours is taken as whole words, in any order: no lane carries.
-        auto step = [&](ParticleWords fixed) {
-            const ParticleWords up = __builtin_shufflevector(zero, prev, 0, 4, 5, 6);
-            const ParticleWords sum = prev + up + fixed;
+        auto step = [&](Words fixed) {
+            const Words up = __builtin_shufflevector(zero, prev, 0, 4, 5, 6);
+            const Words sum = prev + up + fixed;
             prev = ((sum >> 2) & value_mask) - ((sum >> (shift + 2)) & decay);
             return prev;
         };
-        ParticleWords o0 = step(d0);
-        ParticleWords o1 = step(d1);
-        ParticleWords o2 = step(d2);
-        ParticleWords o3 = step(d3);
+        Words o0 = step(d0);
+        Words o1 = step(d1);
+        Words o2 = step(d2);
+        Words o3 = step(d3);
         particles_transpose(o0, o1, o2, o3);
         particles_store(r0 + t, o0);
         particles_store(r1 + t - 1, o1);
@@ -285,20 +291,31 @@ inline ParticleWraps particles_times(ParticleWraps v, ParticleHalves ticks) {
     return reinterpret_cast<ParticleWraps>((reinterpret_cast<ParticleInts>(low) << 16) >> 16);
 }
 
+// Where row y starts in the buffer, y * 320 as two shifts and an add.
+inline ParticleInts particles_row_offset(ParticleInts y) {
+    static_assert((1 << 8) + (1 << 6) == SCREEN_WIDTH);
+    return (y << 8) + (y << 6);
+}
+
 // Advances the simulation by n ticks (1..30): draws every particle at its current place,
 // moves it, respawns the dead, then blurs the buffer. Four particles go at once; their dots and
 // their respawns follow one by one, in particle order.
 void particles_step(int32_t n) {
     ParticleState &s = particles_state;
     double time = s.tick / 60.0;
-    int32_t a1 = particles_sin_table[round_to_int(33 * time) & PARTICLES_ANGLE_MASK] & PARTICLES_ANGLE_MASK;
-    int32_t a2 = particles_sin_table[round_to_int(66 * time) & PARTICLES_ANGLE_MASK] & PARTICLES_ANGLE_MASK;
-    int32_t a3 =
+    int32_t pitch_angle =
+        particles_sin_table[round_to_int(33 * time) & PARTICLES_ANGLE_MASK] & PARTICLES_ANGLE_MASK;
+    int32_t yaw_angle =
+        particles_sin_table[round_to_int(66 * time) & PARTICLES_ANGLE_MASK] & PARTICLES_ANGLE_MASK;
+    int32_t roll_angle =
         (particles_sin_table[round_to_int(10 * time) & PARTICLES_ANGLE_MASK] >> 2) & PARTICLES_ANGLE_MASK;
-    const ParticleTurn turn1 = particles_turn(wrap(particles_cos_table[a1]), wrap(particles_sin_table[a1]));
-    const ParticleTurn turn2 = particles_turn(wrap(particles_cos_table[a2]), wrap(particles_sin_table[a2]));
-    const ParticleTurn turn3 = particles_turn(wrap(particles_cos_table[a3]), wrap(particles_sin_table[a3]));
-    const int32_t strength = round_to_int(n * 0.3255208333333333 * 65536) >> 4;
+    const ParticleTurn pitch =
+        particles_turn(wrap(particles_cos_table[pitch_angle]), wrap(particles_sin_table[pitch_angle]));
+    const ParticleTurn yaw =
+        particles_turn(wrap(particles_cos_table[yaw_angle]), wrap(particles_sin_table[yaw_angle]));
+    const ParticleTurn roll =
+        particles_turn(wrap(particles_cos_table[roll_angle]), wrap(particles_sin_table[roll_angle]));
+    const int32_t strength = round_to_int(n * PARTICLES_DOT_STRENGTH_PER_TICK * 65536) >> 4;
     const ParticleHalves ticks = ParticleHalves{} + static_cast<int16_t>(n);
     static_assert(PARTICLE_COUNT % 4 == 0);
 
@@ -306,14 +323,14 @@ void particles_step(int32_t n) {
         const ParticleWraps x = particles_load4<ParticleWraps>(s.x + j);
         const ParticleWraps y = particles_load4<ParticleWraps>(s.y + j);
         const ParticleWraps z = particles_load4<ParticleWraps>(s.z + j);
-        ParticleWraps u, w1, rx, z1, ry, zf;
-        particles_rotate(turn3, x, y, u, w1);
-        u = reinterpret_cast<ParticleWraps>(reinterpret_cast<ParticleInts>(u) >> 13);
-        w1 = reinterpret_cast<ParticleWraps>(reinterpret_cast<ParticleInts>(w1) >> 13);
-        particles_rotate(turn2, u, z, rx, z1);
-        z1 = reinterpret_cast<ParticleWraps>(reinterpret_cast<ParticleInts>(z1) >> 13);
-        particles_rotate(turn1, w1, z1, ry, zf);
-        const ParticleInts depth = reinterpret_cast<ParticleInts>(zf);
+        ParticleWraps rolled_x, rolled_y, view_x, yawed_z, view_y, view_z;
+        particles_rotate(roll, x, y, rolled_x, rolled_y);
+        rolled_x = reinterpret_cast<ParticleWraps>(reinterpret_cast<ParticleInts>(rolled_x) >> 13);
+        rolled_y = reinterpret_cast<ParticleWraps>(reinterpret_cast<ParticleInts>(rolled_y) >> 13);
+        particles_rotate(yaw, rolled_x, z, view_x, yawed_z);
+        yawed_z = reinterpret_cast<ParticleWraps>(reinterpret_cast<ParticleInts>(yawed_z) >> 13);
+        particles_rotate(pitch, rolled_y, yawed_z, view_y, view_z);
+        const ParticleInts depth = reinterpret_cast<ParticleInts>(view_z);
 
         // Lanes behind the eye (w <= 0) are not drawn; they divide by 1 to stay defined.
         const ParticleInts w = (depth >> 17) + 4096;
@@ -322,9 +339,13 @@ void particles_step(int32_t n) {
         ParticleDoubles w_low, w_high;
         particles_to_doubles(divisor, w_low, w_high);
         const ParticleInts px =
-            (particles_project(reinterpret_cast<ParticleInts>(rx) >> 13, w_low, w_high) + 40832) >> 8;
+            (particles_project(reinterpret_cast<ParticleInts>(view_x) >> 13, w_low, w_high) +
+             PARTICLES_CENTRE_X) >>
+            8;
         const ParticleInts py =
-            (particles_project(reinterpret_cast<ParticleInts>(ry) >> 13, w_low, w_high) + 25472) >> 8;
+            (particles_project(reinterpret_cast<ParticleInts>(view_y) >> 13, w_low, w_high) +
+             PARTICLES_CENTRE_Y) >>
+            8;
         const ParticleInts shown = front & (reinterpret_cast<ParticleWraps>(px - 2) < SCREEN_WIDTH - 4) &
                                    (reinterpret_cast<ParticleWraps>(py - 2) < SCREEN_HEIGHT - 4);
 
@@ -333,16 +354,16 @@ void particles_step(int32_t n) {
         zc = zc > 4096 ? ParticleInts{} + 4096 : zc;
         // (8192 - zc) <= 12288 and strength <= 40000: the weight and the lane products stay
         // below 2^31.
-        const ParticleInts k = ((8192 - zc) * strength) >> 9;
+        const ParticleInts weight = ((8192 - zc) * strength) >> 9;
         const ParticleInts base = particles_load4<ParticleInts>(s.colour + j);
         auto level = [&](ParticleInts c) {
-            const ParticleInts l = (c * k) >> 18;
+            const ParticleInts l = (c * weight) >> 18;
             return l > 255 ? ParticleInts{} + 255 : l;
         };
         const ParticleInts colour =
             level(base & 1023) | level((base >> 10) & 1023) << 10 | level(base >> 20) << 20;
         // Hidden dots get offset -1.
-        const ParticleInts offset = ((py << 8) + (py << 6) + px) | ~shown;
+        const ParticleInts offset = (particles_row_offset(py) + px) | ~shown;
 
         const ParticleWraps moved_x = x + particles_times(particles_load4<ParticleWraps>(s.vx + j), ticks);
         const ParticleWraps moved_y = y + particles_times(particles_load4<ParticleWraps>(s.vy + j), ticks);
@@ -353,11 +374,10 @@ void particles_step(int32_t n) {
         const ParticleInts life = particles_load4<ParticleInts>(s.life + j) - n;
         std::memcpy(s.life + j, &life, sizeof life);
 
-        const ParticleWords dot_colour = reinterpret_cast<ParticleWords>(colour);
+        const Words dot_colour = reinterpret_cast<Words>(colour);
         // In particle order: the dots of one step may overlap.
         for (int32_t i = 0; i < 4; ++i)
-            if (offset[i] >= 0)
-                particles_add_dot(particles_buffer + offset[i], ParticleWords{} + dot_colour[i]);
+            if (offset[i] >= 0) particles_add_dot(particles_buffer + offset[i], Words{} + dot_colour[i]);
         const ParticleInts dead = life <= 0;
         uint64_t dead_halves[2];
         std::memcpy(dead_halves, &dead, sizeof dead);

@@ -205,21 +205,27 @@ inline uint32_t polar_position(uint32_t u, uint32_t v) {
     return polar_wrap(static_cast<uint32_t>(row * POLAR_ROW) + static_cast<uint32_t>(column));
 }
 
-// Draws the visible sample k at map position p, projected to radius (beyond the filled radius).
-// The sample before it, at index prev_k and position (u, v) - (du, dv), starts the colour ramp: its
-// shade is the remembered colour when it was the last visible one, else it was hidden and is shaded
-// now.
+// A visible sample to draw: sample k at map position p, projected to radius (beyond the filled
+// radius), and the sample before it, index prev_k at position (prev_u, prev_v).
+struct PolarSample {
+    uint32_t p;
+    int32_t k, radius, prev_k;
+    uint32_t prev_u, prev_v;
+};
+
+// Draws a visible sample. The sample before it starts the colour ramp: its shade is the remembered
+// colour when it was the last visible one, else it was hidden and is shaded now.
 [[gnu::always_inline]] inline void polar_draw_sample(PolarRayState &s, const PolarRay &ray, uint32_t blend,
-                                                     uint32_t p, int32_t k, int32_t radius, int32_t prev_k,
-                                                     uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
-    if (s.last_visible != prev_k)
-        s.previous = polar_shade_at(polar_position(u - du, v - dv), prev_k, blend, ray.dl);
-    const PolarColor c = polar_shade_at(p, k, blend, ray.dl);
-    polar_fill_span(s.cells, s.filled, radius < POLAR_RADII ? radius : POLAR_RADII, radius - s.filled,
-                    s.previous, c);
-    s.filled = radius;
+                                                     const PolarSample &sample) {
+    if (s.last_visible != sample.prev_k)
+        s.previous =
+            polar_shade_at(polar_position(sample.prev_u, sample.prev_v), sample.prev_k, blend, ray.dl);
+    const PolarColor c = polar_shade_at(sample.p, sample.k, blend, ray.dl);
+    polar_fill_span(s.cells, s.filled, sample.radius < POLAR_RADII ? sample.radius : POLAR_RADII,
+                    sample.radius - s.filled, s.previous, c);
+    s.filled = sample.radius;
     s.previous = c;
-    s.last_visible = k;
+    s.last_visible = sample.k;
 }
 
 // The far samples k = first, first + Stride, ... below end, from position (u, v) stepping by (du, dv)
@@ -251,7 +257,7 @@ template <int32_t Stride>
             product = level[polar_height_at(p, blend)] * profile[k];
         }
         const int32_t rs = (product >> 16) < 511 ? product >> 16 : 511;
-        polar_draw_sample(s, ray, blend, p, k, rs >> 1, k - Stride, u, v, du, dv);
+        polar_draw_sample(s, ray, blend, {p, k, rs >> 1, k - Stride, u - du, v - dv});
         limit = threshold(s.filled);
         if (ray.stop[s.filled] < stop) stop = ray.stop[s.filled];
         k += Stride;
@@ -286,7 +292,7 @@ void polar_cast_ray(PackedPixel *cells, const PolarRay &ray, uint32_t u, uint32_
         if (rs > 511) rs = 511;
         const int32_t radius = rs >> 1;
         if (radius <= s.filled) continue;
-        polar_draw_sample(s, ray, blend, p, k, radius, k - 1, uk, vk, du, dv);
+        polar_draw_sample(s, ray, blend, {p, k, radius, k - 1, uk - du, vk - dv});
     }
     constexpr int32_t DOUBLED_FROM = 63;
     polar_cast_far<1>(s, ray, blend, POLAR_BILINEAR_NEAR, DOUBLED_FROM + 1,
@@ -364,9 +370,9 @@ void polarvoxel_render(double t, PackedPixel *dst) {
     // reach falls with k, so the indices it allows shrink as the filled radius grows.
     int32_t stop[256];
     int32_t k_stop = POLAR_SAMPLES;
-    for (int32_t f = 0; f < 256; ++f) {
-        while (k_stop > 0 && reach[k_stop - 1] <= f) --k_stop;
-        stop[f] = k_stop;
+    for (int32_t filled = 0; filled < 256; ++filled) {
+        while (k_stop > 0 && reach[k_stop - 1] <= filled) --k_stop;
+        stop[filled] = k_stop;
     }
     const PolarRay ray = {f.weight_bump, f.weight_map, f.light_offset, f.height_scale, f.height_zero,
                           level,         stop};
@@ -385,11 +391,11 @@ void polarvoxel_render(double t, PackedPixel *dst) {
     gather_pixels(dst, cells, map, SCREEN_PIXELS);
 }
 
-extern const Effect polarvoxel_effect = {
+extern const Effect polar_voxel_effect = {
     EffectKind::POLAR_VOXEL,
     "ulm-polarvoxel",
     polarvoxel_precalc,
     simple_render<polarvoxel_render>,
-    {},
+    {POLAR_HEIGHT_CHUNK, POLAR_BRIGHTNESS_CHUNK, POLAR_HUE_CHUNK},
     nullptr,
 };

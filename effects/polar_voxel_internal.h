@@ -16,7 +16,7 @@ constexpr int32_t POLAR_ANGLES = 256;
 constexpr int32_t POLAR_RADII = 152;
 
 // Loads the three map chunks (each exactly POLAR_MAP_BYTES, else "bad data: NAME") and builds every
-// table. The chunks stay loaded with the archive, which must stay open while the effect renders.
+// table from them: the render reads only the tables, so start-up frees the chunks after it.
 void polarvoxel_precalc();
 
 // Overwrites every pixel of dst with the landscape seen from the camera at local time t. Needs

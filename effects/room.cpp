@@ -1,6 +1,7 @@
 // Room: a flight down a corridor through a field of blocks on a checkerboard floor, ray-marched
 // per column over the left half of the view and mirrored into the right half.
 #include "effects/room_internal.h"
+#include "pipeline/words.h"
 #include <cmath>
 #include <cstring>
 
@@ -39,9 +40,6 @@ static_assert(sizeof room_map == 4096 && sizeof room_colours == 220 * 16 * 4 &&
 alignas(16) int32_t room_distances[ROOM_STEPS];
 static_assert(ROOM_STEPS % 4 == 0);
 
-// Four 32-bit words side by side (a compiler vector: plain lanes on any target).
-typedef uint32_t RoomWords __attribute__((vector_size(16)));
-typedef int32_t RoomSignedWords __attribute__((vector_size(16)));
 constexpr uint32_t ROOM_CELL_BITS = 0xFFFu;
 constexpr int32_t ROOM_PARITY_SHIFT = 12;
 
@@ -51,13 +49,13 @@ constexpr int32_t ROOM_PARITY_SHIFT = 12;
 // far inside 32 bits (|dx|, |dz| < 2^15, distances < 2^14).
 void room_column_cells(uint32_t *cells, int32_t steps, uint32_t px, uint32_t pz, int32_t dx, int32_t dz) {
     for (int32_t n = 0; n < steps; n += 4) {
-        RoomWords d;
+        Words d;
         std::memcpy(&d, room_distances + n, sizeof d);
-        const RoomWords sx = px + reinterpret_cast<RoomWords>(
-                                      reinterpret_cast<RoomSignedWords>(d * static_cast<uint32_t>(dx)) >> 14);
-        const RoomWords sz = pz + reinterpret_cast<RoomWords>(
-                                      reinterpret_cast<RoomSignedWords>(d * static_cast<uint32_t>(dz)) >> 14);
-        const RoomWords cell =
+        const Words sx =
+            px + reinterpret_cast<Words>(reinterpret_cast<SignedWords>(d * static_cast<uint32_t>(dx)) >> 14);
+        const Words sz =
+            pz + reinterpret_cast<Words>(reinterpret_cast<SignedWords>(d * static_cast<uint32_t>(dz)) >> 14);
+        const Words cell =
             ((sz >> 2) & 0xFC0u) | ((sx >> 8) & 63u) | ((((sx ^ sz) >> 8) & 1u) << ROOM_PARITY_SHIFT);
         std::memcpy(cells + n, &cell, sizeof cell);
     }

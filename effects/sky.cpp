@@ -1,6 +1,7 @@
 // Sky: a low flight over a sunlit height field under a cloud plane, drawn into a wider working
 // frame and turned by the camera's bank on the way into the layer.
 #include "effects/sky_internal.h"
+#include "pipeline/words.h"
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -64,9 +65,6 @@ static_assert(sizeof sky_slices / sizeof sky_slices[0] == 82 && sizeof sky_heigh
               sizeof sky_shade == 544 * 864 && sizeof sky_cloud_texture == 512 * 512 &&
               sizeof sky_colours == 256 * 128 * 8 && sizeof sky_ground_colours == 32 * 16 * 16 * 8);
 
-// Four 32-bit lanes, for the blit's sample positions.
-using SkyLanes = uint32_t __attribute__((vector_size(16)));
-using SkySignedLanes = int32_t __attribute__((vector_size(16)));
 static_assert(SKY_FRAME_STRIDE == 1 << 9 && SCREEN_WIDTH % 8 == 0 && SKY_COLUMNS % 4 == 0);
 
 PackedPixel sky_frame[SKY_FRAME_HEIGHT * SKY_FRAME_STRIDE];
@@ -233,8 +231,8 @@ template <bool Clamp> inline void sky_cloud_colour_rows(uint32_t *rows, int32_t 
         }
     } else {
         const uint32_t s = static_cast<uint32_t>(step);
-        const SkyLanes first = static_cast<uint32_t>(elevation) + SkyLanes{0, s, 2 * s, 3 * s};
-        const SkyLanes high = (first >> 1) & 0x7F80u, low = ((first + 4 * s) >> 1) & 0x7F80u;
+        const Words first = static_cast<uint32_t>(elevation) + Words{0, s, 2 * s, 3 * s};
+        const Words high = (first >> 1) & 0x7F80u, low = ((first + 4 * s) >> 1) & 0x7F80u;
         std::memcpy(rows, &high, sizeof high);
         std::memcpy(rows + 4, &low, sizeof low);
     }
@@ -243,11 +241,11 @@ template <bool Clamp> inline void sky_cloud_colour_rows(uint32_t *rows, int32_t 
 // The cloud texel offsets of a sky row's 184 columns from position (su, sv) stepping by (sdu, sdv),
 // four columns at a time.
 void sky_cloud_offsets(uint32_t *offsets, uint32_t su, uint32_t sv, uint32_t sdu, uint32_t sdv) {
-    SkyLanes u = su + SkyLanes{0, sdu, 2 * sdu, 3 * sdu};
-    SkyLanes v = sv + SkyLanes{0, sdv, 2 * sdv, 3 * sdv};
+    Words u = su + Words{0, sdu, 2 * sdu, 3 * sdu};
+    Words v = sv + Words{0, sdv, 2 * sdv, 3 * sdv};
     for (int32_t c = 0; c < SKY_COLUMNS; c += 4, u += 4 * sdu, v += 4 * sdv) {
         // Texel row (sv >> 16) mod 512 times 512 is (sv >> 7) masked to bits 9..17.
-        const SkyLanes offset = ((v >> 7) & 0x3FE00u) | ((u >> 16) & 511u);
+        const Words offset = ((v >> 7) & 0x3FE00u) | ((u >> 16) & 511u);
         std::memcpy(offsets + c, &offset, sizeof offset);
     }
 }
@@ -499,18 +497,18 @@ void sky_blit_rotated(PackedPixel *dst) {
     // destination row first lists its samples' frame offsets in a loop without dependences
     // between columns, which the compiler can vectorise, then gathers them.
     alignas(16) int32_t offsets[SCREEN_WIDTH];
-    const SkyLanes lane_steps_a = {0, step_a, 2 * step_a, 3 * step_a};
-    const SkyLanes lane_steps_b = {0, step_b, 2 * step_b, 3 * step_b};
+    const Words lane_steps_a = {0, step_a, 2 * step_a, 3 * step_a};
+    const Words lane_steps_b = {0, step_b, 2 * step_b, 3 * step_b};
     for (int32_t r = 0; r < SCREEN_HEIGHT; ++r) {
         // Four columns at a time: the samples of columns x .. x + 3.
-        SkyLanes a = static_cast<uint32_t>(v.row_a[r]) + lane_steps_a;
-        SkyLanes b = static_cast<uint32_t>(v.row_b[r]) + lane_steps_b;
+        Words a = static_cast<uint32_t>(v.row_a[r]) + lane_steps_a;
+        Words b = static_cast<uint32_t>(v.row_b[r]) + lane_steps_b;
 #pragma GCC unroll 4
         for (int32_t x = 0; x < SCREEN_WIDTH; x += 4, a += 4 * step_a, b += 4 * step_b) {
             // a stays positive (columns 6..361), so its shift may as well be unsigned; the
             // rows (3..267) are small enough to scale by a shift.
-            const SkySignedLanes offset = ((reinterpret_cast<SkySignedLanes>(b) >> 16) << 9) +
-                                          reinterpret_cast<SkySignedLanes>(a >> 16);
+            const SignedWords offset =
+                ((reinterpret_cast<SignedWords>(b) >> 16) << 9) + reinterpret_cast<SignedWords>(a >> 16);
             std::memcpy(offsets + x, &offset, sizeof offset);
         }
         gather_pixels(dst + r * SCREEN_WIDTH, sky_frame, offsets, SCREEN_WIDTH);

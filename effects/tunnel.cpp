@@ -1,6 +1,7 @@
 // Tunnel: a flight down a fogged, brown-lined tube mapped through per-pixel tables, with trails of lights.
 #include "effects/tunnel_internal.h"
 #include "archive/chunk_reader.h"
+#include "pipeline/words.h"
 #include <cmath>
 #include <numbers>
 #include <cstring>
@@ -88,9 +89,8 @@ void tunnel_build_fog_tables() {
     }
 }
 
-// Four coordinate words side by side, and the same 16 bytes as eight 16-bit halves or sixteen
-// bytes (compiler vectors, plain lanes on any target).
-typedef uint32_t TunnelWords __attribute__((vector_size(16)));
+// The 16 bytes of four coordinate words as eight 16-bit halves or sixteen bytes (compiler
+// vectors, plain lanes on any target).
 typedef uint16_t TunnelHalves __attribute__((vector_size(16)));
 typedef uint8_t TunnelBytes __attribute__((vector_size(16)));
 // The byte picking below reads a word's halves and bytes in little-endian order, the order of every
@@ -100,7 +100,7 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
 // The texel indices (row * 256 + column) of eight coordinate words, a's four then b's: the integer
 // parts of a word's halves are its bytes 1 and 3, and the column's byte followed by the row's byte
 // is the index as a 16-bit half.
-inline TunnelHalves tunnel_texel_indices(TunnelWords a, TunnelWords b) {
+inline TunnelHalves tunnel_texel_indices(Words a, Words b) {
     return reinterpret_cast<TunnelHalves>(
         __builtin_shufflevector(reinterpret_cast<TunnelBytes>(a), reinterpret_cast<TunnelBytes>(b), 1, 3, 5,
                                 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31));
@@ -130,35 +130,35 @@ void tunnel_draw_lining(uint32_t offset, PackedPixel *dst) {
     for (int32_t i = 0; i < SCREEN_PIXELS; i += 4) {
         // The coordinate words and texel indices of four pixels at once, in the same 32-bit
         // wrapping arithmetic as one; only the texture reads are one by one.
-        TunnelWords m0, o;
+        Words m0, o;
         std::memcpy(&m0, tunnel_map + i, sizeof m0);
         std::memcpy(&o, tunnel_step + i, sizeof o);
         m0 += offset;
-        const TunnelWords m1 = m0 + o, m2 = m1 + o, m3 = m2 + o;
+        const Words m1 = m0 + o, m2 = m1 + o, m3 = m2 + o;
         const TunnelHalves taps01 = tunnel_texel_indices(m0, m1), taps23 = tunnel_texel_indices(m2, m3);
         alignas(16) uint32_t sums[4];
 #pragma GCC unroll 4
         for (int32_t lane = 0; lane < 4; ++lane)
             sums[lane] = tunnel_texture[taps01[lane]] + tunnel_texture[taps01[lane + 4]] +
                          tunnel_texture[taps23[lane]] + tunnel_texture[taps23[lane + 4]];
-        TunnelWords sum;
+        Words sum;
         std::memcpy(&sum, sums, sizeof sum);
         // Four clean texels sum to at most 1020 per lane: no lane carries into the next.
-        const TunnelWords p = (sum >> 2) & LANE_VALUE_MASK;
+        const Words p = (sum >> 2) & LANE_VALUE_MASK;
 
         // The fog, p * w / 16 per lane plus the fog colour, on every pixel: an unfogged pixel has
         // w = 16 and a black fog colour, which give p back. Red and blue share one multiplication
         // and green takes another, as 16-bit halves: with w <= 16 a red lane (<= 255), a blue lane
         // seen from its half (blue << 4) and a green lane moved down all keep their products within
         // 16 bits, so each half's product is that half of the 32-bit product.
-        TunnelWords w, fog;
+        Words w, fog;
         std::memcpy(&w, tunnel_pixel_weight + i, sizeof w);
         std::memcpy(&fog, tunnel_pixel_fog + i, sizeof fog);
-        const TunnelWords red_blue = reinterpret_cast<TunnelWords>(
+        const Words red_blue = reinterpret_cast<Words>(
             reinterpret_cast<TunnelHalves>(p & LANES_RED_BLUE_MASK) * reinterpret_cast<TunnelHalves>(w));
-        const TunnelWords green = reinterpret_cast<TunnelWords>(
+        const Words green = reinterpret_cast<Words>(
             reinterpret_cast<TunnelHalves>((p & LANE_GREEN_MASK) >> 10) * reinterpret_cast<TunnelHalves>(w));
-        const TunnelWords q = (((red_blue >> 4) & LANES_RED_BLUE_MASK) | ((green >> 4) << 10)) + fog;
+        const Words q = (((red_blue >> 4) & LANES_RED_BLUE_MASK) | ((green >> 4) << 10)) + fog;
         std::memcpy(dst + i, &q, sizeof q);
     }
 }

@@ -62,7 +62,7 @@ uint64_t voxel_pixel_pairs[256];
 static_assert(sizeof voxel_sine == 1024 * 4 && sizeof voxel_profile_u == 32768 * 2 &&
               sizeof voxel_profile_v == 32768 * 2 && sizeof voxel_palette == 256 * 4);
 
-// The chunk's content, decoded once (the chunk itself stays loaded as the archive owns it).
+// The chunk's content, decoded once: the render reads only these, so start-up frees the chunk.
 int32_t voxel_record_count = 0;
 int32_t voxel_initial_slope = 0;
 VoxelRayStep voxel_records[VOXEL_MAX_RECORDS];
@@ -300,5 +300,5 @@ void voxel_render(double t, PackedPixel *dst) {
 }
 
 extern const Effect voxel_effect = {
-    EffectKind::VOXEL, "dov-voxel", voxel_precalc, simple_render<voxel_render>, {}, nullptr,
+    EffectKind::VOXEL, "dov-voxel", voxel_precalc, simple_render<voxel_render>, {VOXEL_CHUNK}, nullptr,
 };

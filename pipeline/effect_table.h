@@ -1,31 +1,37 @@
 // The table of effects as the frame routine and the shell see it. The rows live in effects/: the
 // pipeline only declares them, the way a program links a driver in place of a null one.
 #pragma once
+#include "pipeline/effect_list.h"
 #include "pipeline/pixels.h"
 #include <cstdint>
 
+// One kind per row of the list of effects, with the row's fixed number.
 enum class EffectKind : int32_t {
-    DICE = 0,
-    FIRECLOUDS = 1,
-    FLARE = 2,
-    GLENZ = 3,
-    TUNNEL = 4,
-    IFS = 5,
-    NEBULA = 6,
-    LEAF_TUNNEL = 7,
-    OBJECTS = 8,
-    PARTICLES = 9,
-    POLAR_VOXEL = 10,
-    ROOM = 11,
-    SKY = 12,
-    SPHERE = 13,
-    LAMP_ROOM = 14,
-    TWISTER = 15,
-    VOXEL = 16,
+#define SKALDO_EFFECT_KIND(KIND, name, number, scene) KIND = number,
+    SKALDO_EFFECTS(SKALDO_EFFECT_KIND)
+#undef SKALDO_EFFECT_KIND
 };
-// The number of kinds, one past the last (keep it after the last kind): the table of effects holds
-// at most one effect of each, which bounds what is sized by the table.
-constexpr int32_t EFFECT_KIND_COUNT = static_cast<int32_t>(EffectKind::VOXEL) + 1;
+// The number of kinds, one per row of the list: the table of effects holds one effect of each.
+#define SKALDO_EFFECT_ONE(KIND, name, number, scene) +1
+constexpr int32_t EFFECT_KIND_COUNT = 0 SKALDO_EFFECTS(SKALDO_EFFECT_ONE);
+#undef SKALDO_EFFECT_ONE
+
+// True when the rows' numbers are 0 .. EFFECT_KIND_COUNT - 1, each once.
+constexpr bool effect_kind_numbers_are_dense() {
+    bool seen[EFFECT_KIND_COUNT] = {};
+#define SKALDO_EFFECT_SEEN(KIND, name, number, scene)                                                        \
+    if (number < 0 || number >= EFFECT_KIND_COUNT || seen[number]) return false;                             \
+    seen[number] = true;
+    SKALDO_EFFECTS(SKALDO_EFFECT_SEEN)
+#undef SKALDO_EFFECT_SEEN
+    return true;
+}
+static_assert(
+    effect_kind_numbers_are_dense(),
+    "pipeline/effect_list.h: give the new effect's row the next kind number, the count of rows before it");
+
+// What the benchmark windows call the effect of kind: the row's scene name ("?" for no row).
+const char *effect_scene_name(EffectKind kind);
 
 // What a render reads besides its local time.
 struct RenderSettings {
@@ -54,9 +60,9 @@ void simple_render(double t, PackedPixel *dst, const RenderSettings &) {
     RENDER(t, dst);
 }
 
-// Every effect of the program, in the fixed order of their precalculation.
-extern const Effect *const EFFECTS[];
-extern const int32_t EFFECT_COUNT;
+// Every effect of the program, one per row of the list, in the fixed order of their precalculation.
+constexpr int32_t EFFECT_COUNT = EFFECT_KIND_COUNT;
+extern const Effect *const EFFECTS[EFFECT_COUNT];
 
-// The effect of kind, or null when the program has none for it (nothing is drawn then).
+// The effect of kind, or null for a value that is no row's kind (nothing is drawn then).
 const Effect *effect_for_kind(EffectKind kind);

@@ -1,5 +1,6 @@
 // The shared render tables, the faceting band quantizers and the additive Gaussian glow.
 #include "pipeline/pixels.h"
+#include "pipeline/words.h"
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -17,9 +18,6 @@ namespace {
 // scaled so that one step of the table is one step of the exponent.
 constexpr double GLOW_DISTANCE_SCALE = 53.333333333333336;
 constexpr int32_t GLOW_CUTOFF = 256;
-
-// Four pixels side by side (a compiler vector: plain lanes on any target).
-typedef uint32_t PixelWords __attribute__((vector_size(16)));
 
 // The colour a glow adds at each falloff index d: lane values min(255, (k * falloff[d]) >> 12) in
 // 32-bit unsigned arithmetic (a negative, wrapped colour saturates at 255 as well). The effects
@@ -82,18 +80,17 @@ constexpr int32_t GLOW_MAX_COLUMNS = 512;
 // take the same 32-bit operations lane by lane.
 void glow_add_run(PackedPixel *pixels, const int32_t *dx2, int32_t count, int32_t dy2, uint32_t kd,
                   const PackedPixel *ready) {
-    typedef int32_t SignedWords __attribute__((vector_size(16)));
     int32_t i = 0;
     for (; i + 4 <= count; i += 4) {
-        PixelWords column, dst;
+        Words column, dst;
         std::memcpy(&column, dx2 + i, sizeof column);
         std::memcpy(&dst, pixels + i, sizeof dst);
         const SignedWords d = reinterpret_cast<SignedWords>((column + static_cast<uint32_t>(dy2)) * kd) >> 16;
-        const PixelWords add = {ready[d[0]], ready[d[1]], ready[d[2]], ready[d[3]]};
+        const Words add = {ready[d[0]], ready[d[1]], ready[d[2]], ready[d[3]]};
         // saturating_add in every lane.
-        const PixelWords p = dst + add;
-        const PixelWords m = p & LANE_CARRY_MASK;
-        const PixelWords out = (p | (m - (m >> 8))) & LANE_VALUE_MASK;
+        const Words p = dst + add;
+        const Words m = p & LANE_CARRY_MASK;
+        const Words out = (p | (m - (m >> 8))) & LANE_VALUE_MASK;
         std::memcpy(pixels + i, &out, sizeof out);
     }
     for (; i < count; ++i) {
@@ -235,7 +232,7 @@ void add_glow(PackedPixel *dst, double cx, double cy, double radius, double red,
 void copy_pixels(PackedPixel *dst, const PackedPixel *src, int32_t count) {
     int32_t i = 0;
     for (; i + 16 <= count; i += 16) {
-        PixelWords w0, w1, w2, w3;
+        Words w0, w1, w2, w3;
         std::memcpy(&w0, src + i, sizeof w0);
         std::memcpy(&w1, src + i + 4, sizeof w1);
         std::memcpy(&w2, src + i + 8, sizeof w2);
@@ -249,7 +246,7 @@ void copy_pixels(PackedPixel *dst, const PackedPixel *src, int32_t count) {
 }
 
 void clear_pixels(PackedPixel *dst, int32_t count) {
-    const PixelWords zero = {0, 0, 0, 0};
+    const Words zero = {0, 0, 0, 0};
     int32_t i = 0;
     for (; i + 16 <= count; i += 16) {
         std::memcpy(dst + i, &zero, sizeof zero);

@@ -4,6 +4,7 @@
 #include "pipeline/pixels.h"
 #include "pipeline/quantizer_internal.h"
 #include "pipeline/timeline.h"
+#include "pipeline/words.h"
 #include <bit>
 #include <cstring>
 #if defined(__SSE2__)
@@ -16,10 +17,10 @@ const uint8_t *inverse_tables;
 
 void load_scene_palettes() {
     ChunkReader r = chunk_open(PAL_CHUNK, PAL_CHUNK_BYTES);
-    const uint8_t *palettes = chunk_take(r, 19 * SCENE_PALETTE_BYTES);
-    for (int i = 0; i < 19 * SCENE_PALETTE_BYTES; ++i)
+    const uint8_t *palettes = chunk_take(r, SCENE_COUNT * SCENE_PALETTE_BYTES);
+    for (int i = 0; i < SCENE_COUNT * SCENE_PALETTE_BYTES; ++i)
         if (palettes[i] > 63) chunk_bad_data(r);
-    inverse_tables = chunk_take(r, 19 * INVERSE_TABLE_BYTES);
+    inverse_tables = chunk_take(r, SCENE_COUNT * INVERSE_TABLE_BYTES);
     scene_palettes = palettes;
 }
 
@@ -66,10 +67,9 @@ template <typename Out, typename Map> void dither_layers_reference(Out *frame, M
 }
 
 // Compiler vectors of 16 bytes: plain lanes on every target, SIMD registers where there are some.
-typedef uint32_t Words __attribute__((vector_size(16)));
 typedef uint16_t Halves __attribute__((vector_size(16)));
 typedef int16_t SignedHalves __attribute__((vector_size(16)));
-typedef uint8_t Bytes __attribute__((vector_size(16)));
+typedef uint8_t ByteLanes __attribute__((vector_size(16)));
 // The vector code names a word's low half element 0 and a half's low byte element 0.
 static_assert(std::endian::native == std::endian::little);
 
@@ -107,7 +107,7 @@ struct PortableSteps {
     // The entries of the sixteen colours of first, then of second, four to a word (spare is for
     // targets that build the result in place). Four bytes joined in a scalar register make
     // short chains of dependent steps; inserting every entry into one vector makes one long one.
-    static Bytes look_up(const uint8_t *table, Halves first, Halves, Halves second, Halves) {
+    static ByteLanes look_up(const uint8_t *table, Halves first, Halves, Halves second, Halves) {
         auto word = [table](uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3) {
             return uint32_t{table[c0]} | uint32_t{table[c1]} << 8 | uint32_t{table[c2]} << 16 |
                    uint32_t{table[c3]} << 24;
@@ -116,7 +116,7 @@ struct PortableSteps {
                                word(first[4], first[5], first[6], first[7]),
                                word(second[0], second[1], second[2], second[3]),
                                word(second[4], second[5], second[6], second[7])};
-        return reinterpret_cast<Bytes>(entries);
+        return reinterpret_cast<ByteLanes>(entries);
     }
 };
 
@@ -159,14 +159,15 @@ struct Sse2Steps {
         return reinterpret_cast<Halves>(v);
     }
     // The low byte of each half of a, then of b.
-    static Bytes low_bytes(Halves a, Halves b) {
+    static ByteLanes low_bytes(Halves a, Halves b) {
         const __m128i low = _mm_set1_epi16(0xFF);
-        return reinterpret_cast<Bytes>(_mm_packus_epi16(_mm_and_si128(reinterpret_cast<__m128i>(a), low),
-                                                        _mm_and_si128(reinterpret_cast<__m128i>(b), low)));
+        return reinterpret_cast<ByteLanes>(
+            _mm_packus_epi16(_mm_and_si128(reinterpret_cast<__m128i>(a), low),
+                             _mm_and_si128(reinterpret_cast<__m128i>(b), low)));
     }
     // The entries as pairs read into halves, their low bytes then packed.
-    static Bytes look_up(const uint8_t *table, Halves first, Halves first_spare, Halves second,
-                         Halves second_spare) {
+    static ByteLanes look_up(const uint8_t *table, Halves first, Halves first_spare, Halves second,
+                             Halves second_spare) {
         return low_bytes(look_up_pairs(table, first, first_spare),
                          look_up_pairs(table, second, second_spare));
     }
@@ -247,11 +248,12 @@ const uint8_t *pair_readable_table(const uint8_t *inverse_table) {
 
 template <typename Steps> void quantize_with(const uint8_t *inverse_table) {
     const uint8_t *table = Steps::READS_PAIRS ? pair_readable_table(inverse_table) : inverse_table;
-    dither_layers<Steps>(indexed_frame, [table](uint8_t *out, const DitheredEight &first,
-                                                const DitheredEight &second) {
-        const Bytes entries = Steps::look_up(table, first.colors, first.spare, second.colors, second.spare);
-        std::memcpy(out, &entries, sizeof entries);
-    });
+    dither_layers<Steps>(
+        indexed_frame, [table](uint8_t *out, const DitheredEight &first, const DitheredEight &second) {
+            const ByteLanes entries =
+                Steps::look_up(table, first.colors, first.spare, second.colors, second.spare);
+            std::memcpy(out, &entries, sizeof entries);
+        });
 }
 
 } // namespace

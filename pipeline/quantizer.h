@@ -2,20 +2,21 @@
 #pragma once
 #include <cstdint>
 #include "devices/screen.h"
+#include "pipeline/script.h"
 
 // The chunk of the scene palettes and their inverse tables.
 constexpr const char *PAL_CHUNK = "pal";
 constexpr int SCENE_PALETTE_BYTES = 768;
 constexpr int INVERSE_TABLE_BYTES = 32768;
-constexpr int PAL_CHUNK_BYTES = 19 * (SCENE_PALETTE_BYTES + INVERSE_TABLE_BYTES);
-static_assert(PAL_CHUNK_BYTES == 637184);
+// One palette and one inverse table per scene of the script.
+constexpr int PAL_CHUNK_BYTES = SCENE_COUNT * (SCENE_PALETTE_BYTES + INVERSE_TABLE_BYTES);
 
 // The frame of palette indices written by quantize_frame (320x200, row-major).
 extern uint8_t indexed_frame[SCREEN_PIXELS];
 
 // The loaded PAL_CHUNK: palette s at scene_palettes + s * 768, inverse table s at
-// inverse_tables + s * 32768, all 19 tables one after the other. Set by load_scene_palettes (tests
-// may point them elsewhere, at 19 tables in a row).
+// inverse_tables + s * 32768, all SCENE_COUNT tables one after the other. Set by load_scene_palettes
+// (tests may point them elsewhere, at SCENE_COUNT tables in a row).
 extern const uint8_t *scene_palettes;
 extern const uint8_t *inverse_tables;
 

@@ -1,35 +1,18 @@
 // The two tracks of timeline entries, the scenes, the layers, the crossfades and the frame routine.
 #pragma once
 #include <cstdint>
-#include "pipeline/effect_table.h"
+#include "pipeline/script.h"
 
-struct TimelineEntry {
-    double start;    // demo seconds
-    double duration; // seconds
-    double offset;   // added to the local time
-    EffectKind kind; // a kind without an effect draws nothing
-    double fade;     // crossfade from the previous entry of the track, 0 for a track's first
-};
-
-constexpr int TRACK_A_COUNT = 9;
-constexpr int TRACK_B_COUNT = 8;
-constexpr int TIMELINE_ENTRIES = TRACK_A_COUNT + TRACK_B_COUNT;
-constexpr int SCENE_COUNT = 19;
-
-// Track A (entries 0..8) then track B (9..16).
-extern const TimelineEntry TIMELINE[TIMELINE_ENTRIES];
-inline const TimelineEntry *const TRACK_A = TIMELINE;
-inline const TimelineEntry *const TRACK_B = TIMELINE + TRACK_A_COUNT;
-// Element 0 is DEMO_LENGTH, elements 1..19 the starts of scenes 0..18.
-extern const double SCENE_BOUNDS[SCENE_COUNT + 1];
-extern const double DEMO_LENGTH;
+// Track A (entries 0 .. TRACK_A_COUNT - 1) then track B.
+inline constexpr const TimelineEntry *TRACK_A = TIMELINE;
+inline constexpr const TimelineEntry *TRACK_B = TIMELINE + TRACK_A_COUNT;
 
 // The layers of the frame (module state for the whole run), aligned for 16-byte vectors.
 alignas(16) extern LayerBuffer layer_a;
 alignas(16) extern LayerBuffer layer_b;
 alignas(16) extern LayerBuffer scratch_layer;
 
-// The scene of demo time t: 0..18 (negative times give 0).
+// The scene of demo time t: 0 .. SCENE_COUNT - 1 (negative times give 0).
 int scene_for_time(double t);
 
 // The entry of the track current at t (the first entry before its start).

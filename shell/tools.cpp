@@ -13,11 +13,12 @@
 
 namespace {
 
-// Where each entry is timed from: its start to four decimals (2 s are added). One per entry: a new
-// entry of the script needs its time here.
-constexpr double PROF_TIMES[] = {20.2, 30.05, 40.1333, 50.15, 60.2, 70.0667, 80.2167, 90.1833, 100.0833,
-                                 20.2, 30.05, 40.1333, 50.15, 60.2, 70.0667, 80.2167, 90.1833};
-static_assert(sizeof PROF_TIMES / sizeof PROF_TIMES[0] == TIMELINE_ENTRIES);
+// Where an entry starting at start is timed from: its start to four decimals (2 s are added). An
+// integer over 10,000 is the double nearest to that decimal, the same as the decimal written out.
+constexpr double prof_time(double start) {
+    return static_cast<double>(static_cast<int64_t>(start * 10000.0 + 0.5)) / 10000.0;
+}
+static_assert(prof_time(2408 / 60.0) == 40.1333 && prof_time(4813 / 60.0) == 80.2167);
 
 // Calls step for seconds of wall time (at least once) and appends the time per call. Every
 // TOOL_SLICE seconds stop is asked, outside the time measured; false, nothing appended, when it
@@ -47,21 +48,6 @@ bool time_calls(std::string &out, const char *label, double seconds, ToolStop st
 }
 
 } // namespace
-
-const double BENCH_TIMES[BENCH_WINDOWS] = {3.0,  21.0, 30.1, 32.0, 42.0,  52.0,
-                                           62.0, 72.0, 82.0, 92.0, 100.1, 103.0};
-const char *const BENCH_LABELS[BENCH_WINDOWS] = {"titles",
-                                                 "voxel + ifs",
-                                                 "crossfades (4 fx)",
-                                                 "objects + particles",
-                                                 "nebula + fire clouds",
-                                                 "dice + flare",
-                                                 "sky + polar voxel",
-                                                 "room + glenz",
-                                                 "maruroom + tebbo tunnel",
-                                                 "sphere + leaf tunnel",
-                                                 "xfade sphere>twister",
-                                                 "twister + titles"};
 
 bool report_file_allowed(const char *name) {
     std::string target, reason;
@@ -119,7 +105,7 @@ bool write_profile(const RenderSettings &settings, double seconds, ToolStop stop
     for (int i = 0; i < TIMELINE_ENTRIES; ++i) {
         const Effect *effect = effect_for_kind(TIMELINE[i].kind);
         // Each entry from 2 s into its run, 1/15 s of demo time further per call.
-        double u = PROF_TIMES[i] + 2.0;
+        double u = prof_time(TIMELINE[i].start) + 2.0;
         if (!time_calls(out, effect ? effect->label : "-", seconds, stop, [i, &u, &settings] {
                 render_entry(&TIMELINE[i], u, layer_a, settings);
                 u += TOOL_STEP;
@@ -140,7 +126,7 @@ void benchmark_begin(BenchmarkRun *run, const RenderSettings &settings, double s
     run->settings = settings;
     run->walk = walk;
     run->seconds = seconds;
-    run->t = BENCH_TIMES[0];
+    run->t = bench_time(0);
 }
 
 bool benchmark_step(BenchmarkRun *run, double slice) {
@@ -152,11 +138,11 @@ bool benchmark_step(BenchmarkRun *run, double slice) {
         const double elapsed = run->measured + (now - start);
         if (elapsed >= run->seconds) {
             char line[64];
-            std::snprintf(line, sizeof line, "%-22s %5.1f fps\n", BENCH_LABELS[run->window],
+            std::snprintf(line, sizeof line, "%-22s %5.1f fps\n", bench_label(run->window),
                           run->frames / elapsed);
             run->report += line;
             if (++run->window == BENCH_WINDOWS) break;
-            run->t = BENCH_TIMES[run->window];
+            run->t = bench_time(run->window);
             run->frames = 0;
             run->measured = 0.0;
             start = read_demo_clock();
@@ -169,13 +155,13 @@ bool benchmark_step(BenchmarkRun *run, double slice) {
         if (run->walk == BENCH_IN_WINDOW && run->frames % WINDOW_FRAMES == 0) {
             run->measured = elapsed;
             reset_effects_for_lap();
-            bring_effects_to(BENCH_TIMES[run->window], run->settings);
+            bring_effects_to(bench_time(run->window), run->settings);
             start = read_demo_clock();
         }
         render_frame(run->t, &run->current_palette, false, run->settings);
         ++run->frames;
         if (run->walk == BENCH_IN_WINDOW)
-            run->t = BENCH_TIMES[run->window] + (run->frames % WINDOW_FRAMES) / 60.0;
+            run->t = bench_time(run->window) + (run->frames % WINDOW_FRAMES) / 60.0;
         else
             run->t += TOOL_STEP;
     }

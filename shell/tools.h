@@ -15,10 +15,11 @@ constexpr const char *PLAY_FILE = "PLAY.TXT";
 constexpr double PROF_SECONDS = 1.5;
 constexpr double BENCH_SECONDS = 2.0;
 
-// The twelve benchmark windows: their start times (demo seconds) and labels.
+// The twelve benchmark windows: window 0 .. BENCH_WINDOWS - 1 starts at demo time bench_time and
+// is reported under bench_label, made from the scene names of the effects the script shows there.
 constexpr int BENCH_WINDOWS = 12;
-extern const double BENCH_TIMES[BENCH_WINDOWS];
-extern const char *const BENCH_LABELS[BENCH_WINDOWS];
+double bench_time(int window);
+const char *bench_label(int window);
 
 // Renders demo time t (after stepping a stateful effect through the frames before t inside its
 // entry) and writes SHOT.PPM. Returns false, having said so on stderr, when it cannot be written.

@@ -231,7 +231,9 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
         break;
     }
     case WM_CHAR:
-        if (wparam == 8 || wparam == 9 || wparam == 13 || wparam == KEY_ESC || (wparam >= 32 && wparam < 128))
+        // The control keys that have a character code, and printable ASCII.
+        if (wparam == KEY_BACKSPACE || wparam == KEY_TAB || wparam == KEY_ENTER || wparam == KEY_ESC ||
+            (wparam >= KEY_SPACE && wparam < 128))
             devices_push_key(static_cast<int>(wparam));
         return 0;
     case WM_SYSCHAR:
@@ -379,9 +381,17 @@ void win_pump() {
     pump_messages();
 }
 
-const DisplayBackend WIN32_BACKEND = {"win32", win_set_mode, win_wait_retrace, win_show, win_clock,
-                                      // The icon is the program file's own (a resource).
-                                      true, win_pump, nullptr, nullptr};
+const DisplayBackend WIN32_BACKEND = {
+    .name = "win32",
+    .set_mode = win_set_mode,
+    .wait_retrace = win_wait_retrace,
+    .show = win_show,
+    .clock = win_clock,
+    .has_keyboard = true,
+    .pump = win_pump,
+    .set_icon = nullptr, // the icon is the program file's own (a resource)
+    .run_frames = nullptr,
+};
 
 } // namespace
 

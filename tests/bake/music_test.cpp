@@ -1,10 +1,13 @@
 // The baked soundtrack: its length, its silence after the show, its headroom, and its accents on the cuts.
 #include "archive/archive.h"
 #include "tests/support/fixtures.h"
+#include "tools/bake/show_times.h"
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -55,15 +58,25 @@ TEST_F(MusicTest, EndsInSilenceWithoutClipping) {
 }
 
 TEST_F(MusicTest, EveryCutOfThePictureLandsOnAnAccent) {
-    // The title changes, the timeline entries and the closing texts, in sixtieths of a second.
-    const int32_t cuts[] = {139,  379,  732,  972,  1212, 1803, 2408, 3009,
-                            3612, 4204, 4813, 5411, 6005, 6740, 7245};
+    // The title changes, the closing texts and every entry's start in the program's own script,
+    // in sixtieths of a second.
+    std::vector<std::pair<int32_t, std::string>> cuts = {
+        {EMBLEM_DROP_FRAME, "the emblem's drop"}, {first_text_frame(), "the first opening text"},
+        {SECOND_TEXT_FRAME, "the second text"},   {THIRD_TEXT_FRAME, "the third text"},
+        {SEE_YOU_TEXT_FRAME, "the see-you text"}, {LAST_TEXT_FRAME, "the last text"}};
+    for (const TimelineEntry &e : TIMELINE) {
+        const Effect *effect = effect_for_kind(e.kind);
+        cuts.push_back(
+            {show_frame_of(e.start), std::string("the entry of ") + (effect ? effect->label : "?")});
+    }
     const int32_t window = static_cast<int32_t>(0.04 * RATE);
-    for (int32_t frames : cuts) {
+    for (const auto &[frames, what] : cuts) {
         const int32_t at = sample_of(frames);
         const double before = rms(music, at - window, at);
         const double after = rms(music, at, at + window);
-        EXPECT_GT(after, 1.6 * before + 2.0) << "at " << frames / 60.0 << " s";
+        EXPECT_GT(after, 1.6 * before + 2.0) << "the cut at " << frames / 60.0 << " s, " << what
+                                             << ", lands on no accent: start a section of the music there "
+                                                "(tools/bake/music.cpp)";
     }
     // The very first sample already sounds the opening hit.
     EXPECT_GT(rms(music, 0, window), 10.0);

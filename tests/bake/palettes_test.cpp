@@ -102,7 +102,7 @@ TEST(ScenePalettes, BakingAgainGivesTheSameBytes) {
     const uint8_t *baked = chunk_load("pal", &length);
     ASSERT_EQ(length, PAL_CHUNK_BYTES);
     const std::vector<uint8_t> built(baked, baked + length);
-    SceneReport reports[SCENE_PALETTE_COUNT];
+    SceneReport reports[SCENE_COUNT];
     const std::vector<uint8_t> again = bake_scene_palettes(reports);
     EXPECT_TRUE(again == built);
     // Frames no more than 1/30 s apart over each scene.

@@ -37,7 +37,7 @@ int main(int argc, char **argv) {
     const RenderSettings settings{};
     std::printf("frames per window: %d\n", WINDOW_FRAMES);
     for (int w = first; w <= last; ++w) {
-        const double start = BENCH_TIMES[w];
+        const double start = bench_time(w);
         reset_effects_for_lap();
         bring_effects_to(start, settings);
         int palette = -1;
@@ -46,7 +46,7 @@ int main(int argc, char **argv) {
             render_frame(start + k / 60.0, &palette, false, settings);
             h = add_to_hash(h);
         }
-        std::printf("window %d: %016llx %s\n", w, static_cast<unsigned long long>(h), BENCH_LABELS[w]);
+        std::printf("window %d: %016llx %s\n", w, static_cast<unsigned long long>(h), bench_label(w));
     }
     return 0;
 }

@@ -12,7 +12,7 @@ namespace {
 void play_window(benchmark::State &state, int window) {
     prepare_show_once();
     const RenderSettings settings{};
-    const double start = BENCH_TIMES[window];
+    const double start = bench_time(window);
     for (auto _ : state) {
         state.PauseTiming();
         reset_effects_for_lap();
@@ -27,7 +27,7 @@ void play_window(benchmark::State &state, int window) {
 
 [[maybe_unused]] const int registered = [] {
     for (int w = 0; w < BENCH_WINDOWS; ++w)
-        benchmark::RegisterBenchmark(BENCH_LABELS[w], play_window, w)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(bench_label(w), play_window, w)->Unit(benchmark::kMillisecond);
     return 0;
 }();
 

@@ -93,7 +93,8 @@ TEST_P(EffectContract, HandlesAnyLocalTime) {
 TEST_P(EffectContract, HasATimelineEntry) {
     int entries = 0;
     for (const TimelineEntry &e : TIMELINE) entries += e.kind == effect().kind;
-    EXPECT_GE(entries, 1) << effect().label << " is in no entry of the script (pipeline/script.cpp)";
+    EXPECT_GE(entries, 1) << effect().label
+                          << " is in no entry of the script: give it one in pipeline/script.h";
 }
 
 std::string label_of(const ::testing::TestParamInfo<int> &info) {
@@ -105,6 +106,19 @@ std::string label_of(const ::testing::TestParamInfo<int> &info) {
 
 INSTANTIATE_TEST_SUITE_P(EveryEffect, EffectContract, ::testing::Range(0, static_cast<int>(EFFECT_COUNT)),
                          label_of);
+
+// Each effect's file defines its row with the kind of its line in the list of effects.
+TEST(EffectTable, EveryRowHasTheKindOfItsLine) {
+    constexpr EffectKind LISTED[] = {
+#define SKALDO_LISTED_KIND(KIND, name, number, scene) EffectKind::KIND,
+        SKALDO_EFFECTS(SKALDO_LISTED_KIND)
+#undef SKALDO_LISTED_KIND
+    };
+    for (int i = 0; i < EFFECT_COUNT; ++i)
+        EXPECT_EQ(EFFECTS[i]->kind, LISTED[i])
+            << EFFECTS[i]->label << ": its row (effects/*.cpp) names another kind than its line in "
+            << "pipeline/effect_list.h";
+}
 
 // Each entry of the script draws a kind the table of effects has.
 TEST(Timeline, EveryEntryHasItsEffect) {

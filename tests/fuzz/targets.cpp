@@ -100,7 +100,7 @@ int fuzz_pal(const uint8_t *data, size_t size) {
         load_scene_palettes();
         // The quantizer reads the inverse tables.
         build_dither_tables();
-        quantize_frame(inverse_tables + 18 * INVERSE_TABLE_BYTES);
+        quantize_frame(inverse_tables + (SCENE_COUNT - 1) * INVERSE_TABLE_BYTES);
     });
 }
 

@@ -129,7 +129,7 @@ TEST_F(QuantizerTest, SceneTablesMapAsTheirOwnCopiesDo) {
     }
     const uint8_t *const loaded = inverse_tables;
     inverse_tables = tables.data();
-    for (int s : {0, 17, 18}) {
+    for (int s : {0, SCENE_COUNT - 2, SCENE_COUNT - 1}) {
         const uint8_t *table = tables.data() + s * INVERSE_TABLE_BYTES;
         std::vector<uint8_t> own(table, table + INVERSE_TABLE_BYTES);
         quantize_frame_reference(own.data());

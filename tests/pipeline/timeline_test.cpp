@@ -9,50 +9,65 @@
 
 namespace {
 
-TEST(Timeline, TablesFollowOneAnother) {
-    // Entries of a track follow each other without gap, both tracks start alike, and every scene
-    // begins at an entry start or where its crossfade ends.
-    for (int i = 1; i < TRACK_A_COUNT; ++i)
-        EXPECT_NEAR(TRACK_A[i].start, TRACK_A[i - 1].start + TRACK_A[i - 1].duration, 1e-9) << i;
-    for (int i = 1; i < TRACK_B_COUNT; ++i) {
-        EXPECT_NEAR(TRACK_B[i].start, TRACK_B[i - 1].start + TRACK_B[i - 1].duration, 1e-9) << i;
-        EXPECT_EQ(TRACK_B[i].start, TRACK_A[i].start) << i;
-        EXPECT_EQ(TRACK_A[i].fade, 1.5);
-        EXPECT_EQ(TRACK_B[i].fade, 1.5);
-    }
-    EXPECT_EQ(TRACK_A[0].fade, 0.0);
-    EXPECT_EQ(TRACK_B[0].fade, 0.0);
+TEST(Timeline, ScenesFollowTheScript) {
+    // The script's shape itself is checked where it is written (pipeline/script.h); here, what the
+    // scenes and the show's length make of it.
     EXPECT_EQ(DEMO_LENGTH, SCENE_BOUNDS[0]);
     EXPECT_EQ(DEMO_LENGTH, 124.74999999999997);
     EXPECT_LT(DEMO_LENGTH, 124.75);
-    EXPECT_NEAR(TRACK_A[8].start + TRACK_A[8].duration, DEMO_LENGTH, 1e-9);
+    const TimelineEntry &last_a = TRACK_A[TRACK_A_COUNT - 1];
+    EXPECT_NEAR(last_a.start + last_a.duration, DEMO_LENGTH, 1e-9);
     EXPECT_EQ(SCENE_BOUNDS[1], 0.0);
     EXPECT_EQ(SCENE_BOUNDS[2], 379 / 60.0);
-    // Scene 2 starts with the first entries; from then on a scene starts at each entry start and
-    // another where its crossfade ends.
-    EXPECT_EQ(SCENE_BOUNDS[3], TRACK_A[0].start);
-    for (int i = 1; i < TRACK_A_COUNT; ++i) {
-        EXPECT_EQ(SCENE_BOUNDS[2 * i + 2], TRACK_A[i].start) << i;
-        EXPECT_NEAR(SCENE_BOUNDS[2 * i + 3], TRACK_A[i].start + TRACK_A[i].fade, 1e-9) << i;
+    // After the titles' two scenes, a scene starts at each track A entry's start and another where
+    // its crossfade ends.
+    int s = 3;
+    for (int i = 0; i < TRACK_A_COUNT; ++i) {
+        ASSERT_LE(s, SCENE_COUNT) << "entry " << i;
+        EXPECT_EQ(SCENE_BOUNDS[s++], TRACK_A[i].start) << i;
+        if (TRACK_A[i].fade == 0.0) continue;
+        ASSERT_LE(s, SCENE_COUNT) << "entry " << i;
+        EXPECT_NEAR(SCENE_BOUNDS[s++], TRACK_A[i].start + TRACK_A[i].fade, 1e-9) << i;
     }
-    for (int s = 1; s < SCENE_COUNT; ++s) EXPECT_LT(SCENE_BOUNDS[s], SCENE_BOUNDS[s + 1]) << s;
+    EXPECT_EQ(s, SCENE_COUNT + 1);
+    for (int k = 1; k < SCENE_COUNT; ++k) EXPECT_LT(SCENE_BOUNDS[k], SCENE_BOUNDS[k + 1]) << k;
     // The shipped literals come out as the same doubles.
-    EXPECT_EQ(TRACK_A[0].start, 20.2);
-    EXPECT_EQ(TRACK_A[1].start, 30.05);
-    EXPECT_EQ(TRACK_A[3].start, 50.15);
-    EXPECT_EQ(TRACK_A[4].start, 60.2);
-    EXPECT_EQ(TRACK_B[5].offset, 11.8);
-    EXPECT_EQ(TRACK_B[5].kind, EffectKind::GLENZ);
+    const struct {
+        EffectKind kind;
+        double start, offset;
+    } entries[] = {{EffectKind::VOXEL, 20.2, 0.0},
+                   {EffectKind::OBJECTS, 30.05, 0.0},
+                   {EffectKind::DICE, 50.15, 0.0},
+                   {EffectKind::SKY, 60.2, 0.0},
+                   {EffectKind::GLENZ, 70.06666666666666, 11.8}};
+    for (const auto &c : entries) {
+        const TimelineEntry *e = script_entry_of(c.kind);
+        ASSERT_NE(e, nullptr) << static_cast<int>(c.kind);
+        EXPECT_EQ(e->start, c.start) << static_cast<int>(c.kind);
+        EXPECT_EQ(e->offset, c.offset) << static_cast<int>(c.kind);
+    }
 }
 
 TEST(Timeline, SceneForTime) {
+    const TimelineEntry &last_a = TRACK_A[TRACK_A_COUNT - 1];
     const struct {
         double t;
         int scene;
     } cases[] = {
-        {-1e9, 0},   {-0.001, 0}, {0.0, 0},    {6.3, 0},    {6.32, 1},  {20.19, 1},
-        {20.2, 2},   {30.05, 3},  {31.55, 4},  {31.549, 3}, {61.7, 10}, {100.08333333333333, 17},
-        {101.6, 18}, {124.0, 18}, {500.0, 18},
+        {-1e9, 0},
+        {-0.001, 0},
+        {0.0, 0},
+        {6.3, 0},
+        {6.32, 1},
+        {20.19, 1},
+        {20.2, 2},
+        {30.05, 3},
+        {31.55, 4},
+        {31.549, 3},
+        {last_a.start, SCENE_COUNT - 2},
+        {last_a.start + last_a.fade, SCENE_COUNT - 1},
+        {124.0, SCENE_COUNT - 1},
+        {500.0, SCENE_COUNT - 1},
     };
     for (const auto &c : cases) EXPECT_EQ(scene_for_time(c.t), c.scene) << c.t;
     for (int s = 0; s < SCENE_COUNT; ++s) {
@@ -75,7 +90,7 @@ TEST(Timeline, FindEntry) {
         {30.049, 0, 0},
         {30.05, 1, 1},
         {45.0, 2, 2},
-        {100.0, 7, 7},
+        {TRACK_A[LAST_A].start - 0.01, LAST_A - 1, LAST_B},
         {100.09, LAST_A, LAST_B},
         {124.7, LAST_A, LAST_B},
         {300.0, LAST_A, LAST_B},

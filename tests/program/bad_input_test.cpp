@@ -58,7 +58,7 @@ TEST_F(BadInput, PaletteColoursAboveTheDacsRangeAreRefused) {
     ASSERT_TRUE(open_test_archive({{"pal", pal}}));
     load_scene_palettes();
     EXPECT_EQ(scene_palettes[0], 63);
-    pal[18 * SCENE_PALETTE_BYTES + 767] = 64;
+    pal[(SCENE_COUNT - 1) * SCENE_PALETTE_BYTES + 767] = 64;
     ASSERT_TRUE(open_test_archive({{"pal", pal}}));
     EXPECT_EXIT(load_scene_palettes(), ::testing::ExitedWithCode(1), "^bad data: pal\n$");
 }

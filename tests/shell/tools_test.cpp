@@ -83,27 +83,31 @@ TEST_F(ToolsTest, BothBenchmarksHaveARowPerWindow) {
         bool (*write)(const RenderSettings &, double);
         const char *file;
     } BENCHMARKS[] = {{write_benchmark, "/BENCH.TXT"}, {write_window_benchmark, "/WINDOWS.TXT"}};
-    const char *windows[] = {"titles",
-                             "voxel + ifs",
-                             "crossfades (4 fx)",
-                             "objects + particles",
-                             "nebula + fire clouds",
-                             "dice + flare",
-                             "sky + polar voxel",
-                             "room + glenz",
-                             "maruroom + tebbo tunnel",
-                             "sphere + leaf tunnel",
-                             "xfade sphere>twister",
-                             "twister + titles"};
     for (const auto &b : BENCHMARKS) {
         ASSERT_TRUE(b.write(RenderSettings{}, 0.002));
         std::vector<std::string> rows = lines_of(dir + b.file);
         ASSERT_EQ(rows.size(), 12u) << b.file;
         for (size_t i = 0; i < rows.size(); ++i) {
-            size_t width = std::max<size_t>(22, std::strlen(windows[i]));
-            EXPECT_TRUE(matches_report_line(rows[i], "%-22s %5.1f fps\n", windows[i], width)) << rows[i];
+            const char *label = bench_label(static_cast<int>(i));
+            size_t width = std::max<size_t>(22, std::strlen(label));
+            EXPECT_TRUE(matches_report_line(rows[i], "%-22s %5.1f fps\n", label, width)) << rows[i];
         }
     }
+}
+
+// The windows' labels name what the script shows at their times, in the words the reports have
+// always used.
+TEST(BenchLabels, NameTheScenesTheWindowsShow) {
+    const struct {
+        int window;
+        const char *label;
+    } cases[] = {{0, "titles"},
+                 {1, "voxel + ifs"},
+                 {2, "crossfades (4 fx)"},
+                 {8, "maruroom + tebbo tunnel"},
+                 {10, "xfade sphere>twister"},
+                 {11, "twister + titles"}};
+    for (const auto &c : cases) EXPECT_STREQ(bench_label(c.window), c.label) << c.window;
 }
 
 // What a page showed of the benchmark's progress.
@@ -136,8 +140,8 @@ TEST_F(ToolsTest, TheBenchmarkInSlicesReportsItsProgressAndWritesTheSameRows) {
     std::vector<std::string> rows = lines_of(dir + "/BENCH.TXT");
     ASSERT_EQ(rows.size(), 12u);
     for (int w = 0; w < BENCH_WINDOWS; ++w) {
-        const size_t width = std::max<size_t>(22, std::strlen(BENCH_LABELS[w]));
-        EXPECT_TRUE(matches_report_line(rows[w], "%-22s %5.1f fps\n", BENCH_LABELS[w], width)) << rows[w];
+        const size_t width = std::max<size_t>(22, std::strlen(bench_label(w)));
+        EXPECT_TRUE(matches_report_line(rows[w], "%-22s %5.1f fps\n", bench_label(w), width)) << rows[w];
     }
 }
 

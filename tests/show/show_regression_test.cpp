@@ -61,7 +61,9 @@ TEST(Show, EveryRecordedFrameIsUnchanged) {
     int changed = 0;
     while (std::getline(w, wl)) {
         ASSERT_TRUE(std::getline(g, gl)) << "fewer frames than recorded";
-        if (gl != wl && ++changed <= 5) ADD_FAILURE() << "frame changed: recorded " << wl << ", now " << gl;
+        if (gl != wl && ++changed <= 5)
+            ADD_FAILURE() << "frame changed: recorded " << wl << ", now " << gl
+                          << " (for an intended change, re-record with scripts/record-show)";
     }
     EXPECT_FALSE(std::getline(g, gl)) << "more frames than recorded";
     EXPECT_EQ(changed, 0);

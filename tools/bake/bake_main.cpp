@@ -99,7 +99,7 @@ int bake_archive(const char *out_path, const char *report_path) {
     if (!write_file(frames_path.c_str(), archive_build(chunks)))
         bake_fail("cannot write", frames_path.c_str());
     if (!archive_open(frames_path.c_str())) bake_fail("cannot open", frames_path.c_str());
-    SceneReport reports[SCENE_PALETTE_COUNT];
+    SceneReport reports[SCENE_COUNT];
     chunks[0].data = bake_scene_palettes(reports);
     archive_close();
     std::remove(frames_path.c_str());

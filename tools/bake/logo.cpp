@@ -2,6 +2,7 @@
 #include "tools/bake/logo.h"
 #include "tools/bake/bake.h"
 #include "tools/bake/font.h"
+#include "tools/bake/xorshift.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -48,18 +49,6 @@ template <size_t N> Rgb gradient(const Stop (&stops)[N], double v) {
                        (v - stops[i - 1].at) / (stops[i].at - stops[i - 1].at));
     return stops[N - 1].colour;
 }
-
-// A small deterministic generator (xorshift32), so the same source bakes the same bytes.
-struct Random {
-    uint32_t state;
-    uint32_t next() {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-    double unit() { return (next() >> 8) / 16777216.0; }
-};
 
 // A float RGB canvas.
 struct Canvas {
@@ -228,7 +217,7 @@ struct Landscape {
 };
 
 // Midpoint displacement noise in -1..1-ish, rougher at large scales (n a power of two).
-void midpoint_noise(double *out, int32_t n, double roughness, Random &rnd) {
+void midpoint_noise(double *out, int32_t n, double roughness, XorshiftRandom &rnd) {
     out[0] = rnd.unit() * 2 - 1;
     out[n] = rnd.unit() * 2 - 1;
     double amp = roughness;
@@ -263,7 +252,7 @@ double peaks_height(const Peak *peaks, int32_t count, double u) {
     return h;
 }
 
-void build_landscape(Landscape &land, Random &rnd) {
+void build_landscape(Landscape &land, XorshiftRandom &rnd) {
     const int32_t W = LOGO_PICTURE_WIDTH;
     double rough[LOGO_PICTURE_WIDTH + 1], fine[LOGO_PICTURE_WIDTH + 1];
     midpoint_noise(rough, W, 0.5, rnd);
@@ -526,7 +515,7 @@ std::vector<uint8_t> logo_chrome_type(int32_t width, int32_t height, const char 
 
 std::vector<uint32_t> logo_title_picture() {
     const int32_t W = LOGO_PICTURE_WIDTH, H = LOGO_PICTURE_HEIGHT;
-    Random rnd{0x5CA1D0u};
+    XorshiftRandom rnd{0x5CA1D0u};
     static Landscape land;
     build_landscape(land, rnd);
 
@@ -583,7 +572,7 @@ std::vector<uint32_t> logo_emblem() {
         }
     std::vector<float> inside = distance_field(shield, true);
 
-    Random rnd{0xE3B1E3u};
+    XorshiftRandom rnd{0xE3B1E3u};
     float stars[LOGO_EMBLEM_HEIGHT][LOGO_EMBLEM_WIDTH] = {};
     for (int32_t n = 0; n < 22; ++n) {
         int32_t x = 6 + static_cast<int32_t>(rnd.unit() * (W - 12));

@@ -568,7 +568,7 @@ void music_intro() {
     music_drums(g3, 0, 2, FOUR, NONE, "g.o.g.o.g.o.g.o.", NONE, 0.7);
 
     // 16.2 s: the third text: the build, a roll and a swell into the drop.
-    Grid g4 = music_grid(THIRD_TEXT_FRAME, cut_frame(0), 2);
+    Grid g4 = music_grid(THIRD_TEXT_FRAME, entry_start_frame(EffectKind::VOXEL), 2);
     music_crash_at(music_at(g4, 0), 0.8);
     music_pad(g4, 0, "c e", 0, 55, 1.0);
     music_chords(BASS, g4, 0, "c e", 0, "rorororororororo", 33, 0.85);
@@ -592,7 +592,7 @@ void music_section_accent(const Grid &g, double velocity) {
 
 // 20.2 s, Voxel and IFS: the drop. The groove alone: drums, octave bass, tracker arpeggios.
 void music_groove() {
-    Grid g = music_grid(cut_frame(0), cut_frame(1), 5);
+    Grid g = music_grid(entry_start_frame(EffectKind::VOXEL), entry_end_frame(EffectKind::VOXEL), 5);
     music_section_accent(g, 1.0);
     music_drums(g, 0, 4, FOUR, BACKBEAT, HATS, OFFBEAT, 1.0);
     music_drums(g, 4, 1, FOUR, "....x...h.m.lxxx", HATS, NONE, 1.0);
@@ -603,7 +603,7 @@ void music_groove() {
 
 // 30.05 s, Objects and Particles: the theme on the square lead, with the pad behind it.
 void music_theme() {
-    Grid g = music_grid(cut_frame(1), cut_frame(2), 5);
+    Grid g = music_grid(entry_start_frame(EffectKind::OBJECTS), entry_end_frame(EffectKind::OBJECTS), 5);
     music_section_accent(g, 1.0);
     music_drums(g, 0, 4, FOUR, BACKBEAT, "gogogogogogogogo", OFFBEAT, 1.0);
     music_drums(g, 4, 1, FOUR, "....x.......oxxx", HATS, NONE, 1.0);
@@ -615,7 +615,7 @@ void music_theme() {
 
 // 40.133333 s, Nebula and Fire clouds: the breakdown in D minor, half time, the soft lead.
 void music_breakdown() {
-    Grid g = music_grid(cut_frame(2), cut_frame(3), 5);
+    Grid g = music_grid(entry_start_frame(EffectKind::NEBULA), entry_end_frame(EffectKind::NEBULA), 5);
     music_section_accent(g, 0.8);
     music_boom_at(music_at(g, 0), 0.8);
     music_drums(g, 0, 4, "x.........x.....", "........x.......", "..o...o...o...o.", NONE, 0.85);
@@ -634,7 +634,7 @@ void music_breakdown() {
 
 // 50.15 s, Dice and Flare: back in A minor on the falling progression, breakbeat, saw lead.
 void music_second_theme() {
-    Grid g = music_grid(cut_frame(3), cut_frame(4), 5);
+    Grid g = music_grid(entry_start_frame(EffectKind::DICE), entry_end_frame(EffectKind::DICE), 5);
     music_section_accent(g, 1.0);
     music_drums(g, 0, 4, "x.....x...x.....", "....x..g.g..x..g", "gogogogogogogogo", NONE, 1.0);
     music_drums(g, 4, 1, "x.....x...x.....", "....x...x.x.xxxx", "gogogogogogogogo", NONE, 1.0);
@@ -651,7 +651,7 @@ void music_second_theme() {
 
 // 60.2 s, Sky and Polar voxel: E minor, a squelching resonant bassline that opens bar by bar.
 void music_acid() {
-    Grid g = music_grid(cut_frame(4), cut_frame(5), 5);
+    Grid g = music_grid(entry_start_frame(EffectKind::SKY), entry_end_frame(EffectKind::SKY), 5);
     music_section_accent(g, 1.0);
     music_drums(g, 0, 4, FOUR, BACKBEAT, "g.g.g.g.g.g.g.g.", OFFBEAT, 1.0);
     music_drums(g, 4, 1, FOUR, "....x...x.x.xxxx", "g.g.g.g.g.g.g.g.", OFFBEAT, 1.0);
@@ -666,7 +666,7 @@ void music_acid() {
 
 // 70.066667 s, Room and Glenz: G minor, the tracker arpeggios in front with a running melody.
 void music_chip() {
-    Grid g = music_grid(cut_frame(5), cut_frame(6), 5);
+    Grid g = music_grid(entry_start_frame(EffectKind::ROOM), entry_end_frame(EffectKind::ROOM), 5);
     music_section_accent(g, 1.0);
     music_drums(g, 0, 4, FOUR, BACKBEAT, "x.ox.ox.x.ox.ox.", NONE, 0.95);
     music_drums(g, 4, 1, FOUR, "....x...hhmmllxx", "x.ox.ox.x.ox.ox.", NONE, 1.0);
@@ -684,7 +684,7 @@ void music_chip() {
 // 80.216667 s, Lamp room and Tunnel: A minor without drums, then the build, turning to F sharp
 // major, the dominant of the climax.
 void music_build() {
-    Grid g = music_grid(cut_frame(6), cut_frame(7), 5);
+    Grid g = music_grid(entry_start_frame(EffectKind::LAMP_ROOM), entry_end_frame(EffectKind::LAMP_ROOM), 5);
     music_section_accent(g, 0.9);
     music_boom_at(music_at(g, 0), 0.9);
     music_pad(g, 0, "am f c g f#", 0, 57, 1.2);
@@ -701,7 +701,7 @@ void music_build() {
 // 90.183333 s, Sphere and Leaf tunnel: the climax, the theme a tone higher in B minor with
 // everything playing.
 void music_climax() {
-    Grid g = music_grid(cut_frame(7), cut_frame(8), 5);
+    Grid g = music_grid(entry_start_frame(EffectKind::SPHERE), entry_end_frame(EffectKind::SPHERE), 5);
     music_section_accent(g, 1.0);
     music_drums(g, 0, 4, FOUR, BACKBEAT, "gogogogogogogogo", OFFBEAT, 1.0);
     music_drums(g, 4, 1, FOUR, "....x...x.x.xxxx", "gogogogogogogogo", NONE, 1.0);
@@ -716,7 +716,7 @@ void music_climax() {
 // 100.083333 s to the end, under the closing texts: home in A minor, the theme once more on the
 // soft lead, the drums leaving, the last chord fading out by 124.75 s.
 void music_outro() {
-    Grid g = music_grid(cut_frame(8), SEE_YOU_TEXT_FRAME, 6);
+    Grid g = music_grid(entry_start_frame(EffectKind::TWISTER), SEE_YOU_TEXT_FRAME, 6);
     music_section_accent(g, 1.0);
     music_drums(g, 0, 4, FOUR, "....o.......o...", "g.o.g.o.g.o.g.o.", NONE, 0.9);
     music_drums(g, 4, 2, NONE, NONE, "..g...g...g...g.", NONE, 0.8);

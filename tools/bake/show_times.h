@@ -2,20 +2,34 @@
 // come from the program's own script; the titles' own moments are named here, once.
 #pragma once
 #include "pipeline/timeline.h"
+#include "tools/bake/bake.h"
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 // The sixtieth of a time of the script (every one of them is a whole number of sixtieths).
 inline int32_t show_frame_of(double seconds) {
     return static_cast<int32_t>(std::lround(seconds * 60.0));
 }
-// The start of the i-th entries (both tracks cut together).
-inline int32_t cut_frame(int i) {
-    return show_frame_of(TRACK_A[i].start);
+// The entry of the script showing kind; a kind the script does not show fails the bake.
+inline const TimelineEntry &show_entry_of(EffectKind kind) {
+    const TimelineEntry *e = script_entry_of(kind);
+    if (!e)
+        bake_fail("no entry in pipeline/script.h shows the effect of kind",
+                  std::to_string(static_cast<int>(kind)).c_str());
+    return *e;
+}
+// Where the entry showing kind starts and ends: the picture's cuts (the tracks cut together).
+inline int32_t entry_start_frame(EffectKind kind) {
+    return show_frame_of(show_entry_of(kind).start);
+}
+inline int32_t entry_end_frame(EffectKind kind) {
+    const TimelineEntry &e = show_entry_of(kind);
+    return show_frame_of(e.start + e.duration);
 }
 // Where the first opening text appears with the second title palette.
 inline int32_t first_text_frame() {
-    return show_frame_of(SCENE_BOUNDS[2]);
+    return show_frame_of(OPENING_TEXT_START);
 }
 inline int32_t show_end_frame() {
     return show_frame_of(DEMO_LENGTH);

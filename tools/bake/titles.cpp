@@ -45,7 +45,7 @@ const TextRecord TEXT_RECORDS[] = {
      {{"SKALDORINE", 18, true}, {"PRESENTS", 13, false}, {nullptr, 0, false}}},
     {sixtieths(SECOND_TEXT_FRAME), sixtieths(THIRD_TEXT_FRAME), 0, 41, 62, 240, 76,
      {{"AN INVITATION", 20, false}, {"TO A WEEKEND OF", 20, false}, {"DEMOS AND NOISE", 20, false}}},
-    {sixtieths(THIRD_TEXT_FRAME), sixtieths(cut_frame(0)), 0, 52, 76, 218, 48,
+    {sixtieths(THIRD_TEXT_FRAME), sixtieths(entry_start_frame(EffectKind::VOXEL)), 0, 52, 76, 218, 48,
      {{"BRAKVALL", 19, true}, {"SUMMER PARTY 1996", 15, false}, {nullptr, 0, false}}},
     {sixtieths(THANKS_TEXT_FRAME), sixtieths(THANKS_TEXT_END_FRAME), 1, 68, 62, 188, 76,
      {{"THANKS FOR", 18, false}, {"WATCHING OUR", 18, false}, {"INVITATION", 18, false}}},

@@ -1,5 +1,6 @@
 // The scene palettes made from the show's own frames: colour space, palette methods, inverse tables.
 #pragma once
+#include "pipeline/script.h"
 #include <array>
 #include <cstdint>
 #include <string>
@@ -7,7 +8,6 @@
 
 constexpr int COLOR15_COUNT = 32768;
 constexpr int PALETTE_ENTRIES = 256;
-constexpr int SCENE_PALETTE_COUNT = 19;
 // The longest step between two sampled frames of a scene, in seconds.
 constexpr double SAMPLE_STEP = 1.0 / 30.0;
 
@@ -87,11 +87,11 @@ Palette choose_scene_palette(const ColorHistogram &histogram, SceneReport &repor
 // Plays the show from its start in order through the open archive (precalculates every effect)
 // and counts, per scene, the 15-bit colours the quantizer looks up in frames at most SAMPLE_STEP
 // apart over the scene's time range. Fills each report's range and frame count.
-std::vector<ColorHistogram> collect_scene_histograms(SceneReport reports[SCENE_PALETTE_COUNT]);
+std::vector<ColorHistogram> collect_scene_histograms(SceneReport reports[SCENE_COUNT]);
 
-// The chunk PAL_CHUNK made from the frames of the show in the open archive: 19 palettes, then their
+// The chunk PAL_CHUNK made from the frames of the show in the open archive: SCENE_COUNT palettes, then their
 // inverse tables. reports receives the quality of each scene's choice.
-std::vector<uint8_t> bake_scene_palettes(SceneReport reports[SCENE_PALETTE_COUNT]);
+std::vector<uint8_t> bake_scene_palettes(SceneReport reports[SCENE_COUNT]);
 
 // The quality table of the reports, one line per scene.
-std::string scene_report_table(const SceneReport reports[SCENE_PALETTE_COUNT]);
+std::string scene_report_table(const SceneReport reports[SCENE_COUNT]);

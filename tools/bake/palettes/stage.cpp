@@ -55,8 +55,8 @@ Palette with_black(const Palette &p, const ColorHistogram &histogram) {
 
 } // namespace
 
-std::vector<ColorHistogram> collect_scene_histograms(SceneReport reports[SCENE_PALETTE_COUNT]) {
-    static_assert(SCENE_PALETTE_COUNT == SCENE_COUNT);
+std::vector<ColorHistogram> collect_scene_histograms(SceneReport reports[SCENE_COUNT]) {
+    static_assert(SCENE_COUNT == SCENE_COUNT);
     precalculate_all();
     // Where a new lap starts, which is also where the first starts.
     reset_effects_for_lap();
@@ -99,7 +99,7 @@ Palette choose_scene_palette(const ColorHistogram &histogram, SceneReport &repor
     return by_lightness(candidates[report.chosen]);
 }
 
-std::vector<uint8_t> bake_scene_palettes(SceneReport reports[SCENE_PALETTE_COUNT]) {
+std::vector<uint8_t> bake_scene_palettes(SceneReport reports[SCENE_COUNT]) {
     const std::vector<ColorHistogram> histograms = collect_scene_histograms(reports);
     std::vector<uint8_t> chunk(PAL_CHUNK_BYTES);
     for (int s = 0; s < SCENE_COUNT; ++s) {
@@ -110,7 +110,7 @@ std::vector<uint8_t> bake_scene_palettes(SceneReport reports[SCENE_PALETTE_COUNT
     return chunk;
 }
 
-std::string scene_report_table(const SceneReport reports[SCENE_PALETTE_COUNT]) {
+std::string scene_report_table(const SceneReport reports[SCENE_COUNT]) {
     std::string out = "Scene palettes: mean OKLab error x 100 / RMS 8-bit RGB error per pixel\n";
     char line[256];
     std::snprintf(line, sizeof line, "%-5s %-17s %6s %8s", "scene", "time (s)", "frames", "colours");

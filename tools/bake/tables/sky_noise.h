@@ -1,6 +1,7 @@
 // Tileable noise for the sky's textures: octaves of cubic B-spline value noise on lattices that
 // divide the 256-texel tile, scaled to a chosen mean and spread and rounded to bytes.
 #pragma once
+#include "tools/bake/xorshift.h"
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -16,24 +17,6 @@ struct Octave {
     double amplitude;
 };
 
-// xorshift32: the same bytes on every machine, whatever its standard library.
-struct Random {
-    uint32_t state;
-    uint32_t next() {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-    // A sum of four uniforms: bell-shaped lattice values give bell-shaped textures, which is
-    // what puts the tails where the sky's cloud threshold expects them.
-    double bell() {
-        double v = 0.0;
-        for (int32_t i = 0; i < 4; ++i) v += next() / 4294967296.0;
-        return v - 2.0;
-    }
-};
-
 // The four cubic B-spline weights of a sample at fraction t between lattice points 0 and 1, for
 // the points -1, 0, 1 and 2. B-splines keep the field's slope continuous: no creases at the
 // lattice lines, which a linear blend would show as a grid in the clouds.
@@ -45,7 +28,9 @@ inline void spline_weights(double t, double w[4]) {
     w[3] = t3 / 6;
 }
 
-inline void add_octave(std::vector<double> &field, const Octave &o, Random &random) {
+// Adds one octave of lattice values drawn with bell(): bell-shaped values give bell-shaped
+// textures, which is what puts the tails where the sky's cloud threshold expects them.
+inline void add_octave(std::vector<double> &field, const Octave &o, XorshiftRandom &random) {
     if (o.spacing == 1) {
         for (double &v : field) v += o.amplitude * random.bell();
         return;
@@ -78,7 +63,7 @@ inline void add_octave(std::vector<double> &field, const Octave &o, Random &rand
 inline std::vector<uint8_t> make_tile(uint32_t seed, const Octave *octaves, int32_t count, double mean,
                                       double deviation) {
     std::vector<double> field(TILE * TILE, 0.0);
-    Random random{seed};
+    XorshiftRandom random{seed};
     for (int32_t k = 0; k < count; ++k) add_octave(field, octaves[k], random);
     double sum = 0.0;
     for (double v : field) sum += v;
