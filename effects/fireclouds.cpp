@@ -177,4 +177,5 @@ extern const Effect fireclouds_effect = {
     simple_render<fireclouds_render>,
     {},
     nullptr,
+    {{FIRE_CHUNK}, FIRE_CHUNK_BYTES},
 };

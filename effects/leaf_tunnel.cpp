@@ -178,4 +178,5 @@ extern const Effect leaf_tunnel_effect = {
     simple_render<leaf_tunnel_render>,
     {LEAF_BRIGHTNESS_CHUNK, LEAF_VEIN_CHUNK},
     nullptr,
+    {{LEAF_BRIGHTNESS_CHUNK, LEAF_VEIN_CHUNK}, LEAF_CHUNK_BYTES},
 };

@@ -300,4 +300,5 @@ extern const Effect nebula_effect = {
     simple_render<nebula_render>,
     {NEBULA_CLOUD_A_CHUNK, NEBULA_CLOUD_B_CHUNK},
     nullptr,
+    {{NEBULA_CLOUD_A_CHUNK, NEBULA_CLOUD_B_CHUNK}, NEBULA_CHUNK_BYTES},
 };

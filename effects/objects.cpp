@@ -495,6 +495,11 @@ void objects_draw_triangle(PackedPixel *dst, const ObjectsScreenVertex &a, const
 }
 
 extern const Effect objects_effect = {
-    EffectKind::OBJECTS,           "kw3-objects",      objects_precalc,
-    simple_render<objects_render>, {OBJECTS_BG_CHUNK}, nullptr,
+    EffectKind::OBJECTS,
+    "kw3-objects",
+    objects_precalc,
+    simple_render<objects_render>,
+    {OBJECTS_BG_CHUNK},
+    nullptr,
+    {{OBJECTS_BG_CHUNK}, OBJECTS_BG_BYTES},
 };

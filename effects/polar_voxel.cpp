@@ -398,4 +398,5 @@ extern const Effect polar_voxel_effect = {
     simple_render<polarvoxel_render>,
     {POLAR_HEIGHT_CHUNK, POLAR_BRIGHTNESS_CHUNK, POLAR_HUE_CHUNK},
     nullptr,
+    {{POLAR_HEIGHT_CHUNK, POLAR_BRIGHTNESS_CHUNK, POLAR_HUE_CHUNK}, POLAR_MAP_BYTES},
 };

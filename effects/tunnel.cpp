@@ -200,4 +200,5 @@ extern const Effect tunnel_effect = {
     simple_render<tunnel_render>,
     {TUNNEL_BRIGHTNESS_CHUNK, TUNNEL_MODULATION_CHUNK},
     nullptr,
+    {{TUNNEL_BRIGHTNESS_CHUNK, TUNNEL_MODULATION_CHUNK}, TUNNEL_CHUNK_BYTES},
 };

@@ -39,6 +39,13 @@ struct RenderSettings {
 };
 
 // One effect. Every row has a kind, a label and a render; the rest is optional (null).
+// The chunks an effect's precalculation reads as maps of one fixed size (with chunk_map), and that
+// size: the fuzz targets and the chunk tests take an effect's maps from here.
+struct EffectMaps {
+    const char *chunks[3]; // null after the last
+    int64_t bytes;         // the one size its precalculation accepts for each of them
+};
+
 struct Effect {
     EffectKind kind;
     const char *label; // its timeline entry's label: the row name of PROF.TXT
@@ -51,6 +58,8 @@ struct Effect {
     // Set for an effect whose picture depends on the frames before: puts the state back where a
     // new lap starts. Such an effect is also stepped through the frames before a screenshot.
     void (*lap_reset)();
+    // Its map chunks; none for an effect that reads no map.
+    EffectMaps maps = {};
 };
 
 // The render of a row whose routine takes only the local time and the layer:

@@ -6,7 +6,6 @@
 #include "pipeline/timeline.h"
 #include "shell/demo.h"
 #include "tests/support/fixtures.h"
-#include "tests/support/map_chunks.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -126,19 +125,25 @@ TEST(Timeline, EveryEntryHasItsEffect) {
         EXPECT_NE(effect_for_kind(e.kind), nullptr) << "kind " << static_cast<int>(e.kind);
 }
 
-// A map chunk of any size but its own is bad data, whichever of an effect's chunks it is.
+// A map chunk of its row's size is read, and one of any other size is bad data, whichever of an
+// effect's chunks it is.
 TEST(MapChunks, AnyOtherSizeIsBadData) {
     build_shared_tables();
-    for (int e = 0; e < MAP_CHUNK_EFFECT_COUNT; ++e) {
-        const MapChunkEffect &m = MAP_CHUNK_EFFECTS[e];
-        const Effect *effect = effect_for_kind(m.kind);
-        ASSERT_NE(effect, nullptr);
+    for (const Effect *effect : EFFECTS) {
+        const EffectMaps &m = effect->maps;
+        if (!m.chunks[0]) continue;
+        std::vector<ChunkData> right;
+        for (int k = 0; k < 3 && m.chunks[k]; ++k)
+            right.push_back({m.chunks[k], Bytes(static_cast<size_t>(m.bytes), 128)});
+        ASSERT_TRUE(open_test_archive(right));
+        effect->precalc(); // the fatal path ends the suite here if the row's size is not the one read
+        archive_close();
         for (int bad = 0; bad < 3 && m.chunks[bad]; ++bad) {
-            for (int64_t size : {int64_t{0}, int64_t{256}, m.chunk_bytes - 1, m.chunk_bytes + 1}) {
+            for (int64_t size : {int64_t{0}, int64_t{256}, m.bytes - 1, m.bytes + 1}) {
                 std::vector<ChunkData> chunks;
                 for (int k = 0; k < 3 && m.chunks[k]; ++k)
                     chunks.push_back(
-                        {m.chunks[k], Bytes(static_cast<size_t>(k == bad ? size : m.chunk_bytes), 128)});
+                        {m.chunks[k], Bytes(static_cast<size_t>(k == bad ? size : m.bytes), 128)});
                 ASSERT_TRUE(open_test_archive(chunks));
                 EXPECT_EXIT(effect->precalc(), ::testing::ExitedWithCode(1),
                             std::string("bad data: ") + m.chunks[bad])

@@ -28,8 +28,8 @@ TEST(ChunkCoverage, EveryChunkHasAFuzzTarget) {
     for (const std::string &name : baked_chunk_names()) {
         if (name == MUSIC_CHUNK) continue;
         EXPECT_NE(fuzz_target(name.c_str()), nullptr)
-            << "chunk " << name << " has no fuzz target: a map of one fixed size needs its effect's row in "
-            << "tests/support/map_chunks.cpp, a chunk of records a target in tests/fuzz/targets.cpp";
+            << "chunk " << name << " has no fuzz target: a map of one fixed size is named in the maps of its "
+            << "effect's row (effects/NAME.cpp), a chunk of records needs a target in tests/fuzz/targets.cpp";
     }
 }
 

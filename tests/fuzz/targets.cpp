@@ -9,7 +9,6 @@
 #include "pipeline/quantizer.h"
 #include "pipeline/titles.h"
 #include "shell/options.h"
-#include "tests/support/map_chunks.h"
 #include <cstring>
 #include <string>
 #include <vector>
@@ -143,13 +142,13 @@ int fuzz_voxel(const uint8_t *data, size_t size) {
 // A map chunk from the input, the effect's other map chunks flat maps of the right size; then a
 // frame that reads the tables built from them.
 int fuzz_map(const FuzzTarget &target, const uint8_t *data, size_t size) {
-    const MapChunkEffect &m = *target.map;
+    const EffectMaps &m = target.map->maps;
     std::vector<ChunkData> chunks;
     for (int k = 0; k < 3 && m.chunks[k]; ++k)
         chunks.push_back({m.chunks[k], std::strcmp(m.chunks[k], target.name) == 0
                                            ? bytes_of(data, size)
-                                           : Bytes(static_cast<size_t>(m.chunk_bytes), 128)});
-    const Effect *effect = effect_for_kind(m.kind);
+                                           : Bytes(static_cast<size_t>(m.bytes), 128)});
+    const Effect *effect = target.map;
     return with_archive(chunks, [effect] {
         effect->precalc();
         effect->render(2.5, fuzz_layer_a, RenderSettings{});
@@ -174,9 +173,10 @@ const std::vector<FuzzTarget> &fuzz_targets() {
             {TYPERS_CHUNK, fuzz_typers, nullptr, true, TITLE_FUZZ_MAX_LEN},
             {VOXEL_CHUNK, fuzz_voxel, nullptr, true, 0},
         };
-        for (int e = 0; e < MAP_CHUNK_EFFECT_COUNT; ++e)
-            for (const char *chunk : MAP_CHUNK_EFFECTS[e].chunks)
-                if (chunk) t.push_back({chunk, nullptr, &MAP_CHUNK_EFFECTS[e], true, 0});
+        // Each map chunk an effect's row names, fed to that effect.
+        for (const Effect *effect : EFFECTS)
+            for (const char *chunk : effect->maps.chunks)
+                if (chunk) t.push_back({chunk, nullptr, effect, true, 0});
         return t;
     }();
     return targets;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-struct MapChunkEffect;
+struct Effect;
 
 struct FuzzTarget {
     // The chunk it feeds (the name the archive knows it by), or the other input it reads.
@@ -14,9 +14,9 @@ struct FuzzTarget {
     // effect. An orderly rejection (the fatal path's "bad data: NAME" and the like) is caught there
     // and is a correct outcome; anything else the sanitizers see is a finding.
     int (*run)(const uint8_t *data, size_t size);
-    const MapChunkEffect *map; // the effect whose map chunk name is (null otherwise)
-    bool seeded;               // the baked chunk called name seeds its corpus
-    int32_t max_len;           // the longest input libFuzzer is to make (0: its own default)
+    const Effect *map; // the effect whose map chunk name is (null otherwise)
+    bool seeded;       // the baked chunk called name seeds its corpus
+    int32_t max_len;   // the longest input libFuzzer is to make (0: its own default)
 };
 
 // Every target, built once: the archive, the command line and BLASTER, then each chunk.

@@ -20,3 +20,14 @@ inline double bake_fade(double f) {
 
 // The baker's one way to fail: prints "skaldo_bake: WHAT DETAIL" on stderr and exits with status 1.
 [[noreturn]] void bake_fail(const char *what, const char *detail);
+
+// A chunk's maker: the bytes of one chunk of the archive, made from code and seeds alone.
+using ChunkMaker = Bytes (*)();
+
+// Registers make as the maker of the chunk called name; called once per chunk from the maker's own
+// file, through BAKE_CHUNK, before main. The baker writes the chunks of the shipped archive in
+// their fixed order and then every other registered chunk in the order of its name, so that a new
+// effect's chunk needs nothing beyond its maker's file. Returns true.
+bool bake_register(const char *name, ChunkMaker make);
+#define BAKE_CHUNK(name, make)                                                                               \
+    [[maybe_unused]] static const bool bake_registered_##make = bake_register(name, make)

@@ -15,6 +15,7 @@
 #include "tools/bake/icon.h"
 #include "tools/bake/png.h"
 #include "tools/bake/palettes/palettes.h"
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,30 +23,13 @@
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 void bake_fail(const char *what, const char *detail) {
     std::fprintf(stderr, "skaldo_bake: %s %s\n", what, detail);
     std::exit(1);
 }
-
-// The chunk makers, each in the file of its effect or module under tools/bake/: each returns the bytes
-// of one chunk, made from code and seeds alone.
-Bytes bake_texts();   // opening and closing text sprites
-Bytes bake_typers();  // typed text blocks
-Bytes bake_images();  // title images
-Bytes bake_pv_b();    // the Polar voxel heights
-Bytes bake_pv_t1();   // the Polar voxel brightness channel
-Bytes bake_pv_t2();   // the Polar voxel hue channel
-Bytes bake_kw_bg();   // the Objects background heights
-Bytes bake_neb_a();   // the first Nebula cloud density tile
-Bytes bake_neb_b();   // the second Nebula cloud density tile
-Bytes bake_fire();    // the Fire clouds intensity tile
-Bytes bake_voxel();   // the Voxel ray steps and wave table
-Bytes bake_music();   // the soundtrack
-Bytes bake_leaf_n();  // the leaf tunnel's leaf brightness
-Bytes bake_leaf_v();  // the leaf tunnel's vein phase
-Bytes bake_brown_a(); // the tunnel lining's brightness
-Bytes bake_brown_b(); // the tunnel lining's modulation
 
 namespace {
 
@@ -62,37 +46,54 @@ bool read_file(const char *path, Bytes &out) {
     return true;
 }
 
-// Every chunk of the archive and its maker, in the shipped order. The scene palettes are made
-// last, from frames of the show that the other chunks make: until then PAL_CHUNK holds zeros,
-// which nothing reads.
-// clang-format off
-const struct {
-    const char *name;
-    Bytes (*make)();
-} ARCHIVE_CHUNKS[] = {
-    {PAL_CHUNK, [] { return Bytes(PAL_CHUNK_BYTES, 0); }},
-    {LEAF_BRIGHTNESS_CHUNK, bake_leaf_n},
-    {LEAF_VEIN_CHUNK, bake_leaf_v},
-    {TUNNEL_BRIGHTNESS_CHUNK, bake_brown_a},
-    {TUNNEL_MODULATION_CHUNK, bake_brown_b},
-    {FIRE_CHUNK, bake_fire},
-    {POLAR_HEIGHT_CHUNK, bake_pv_b},
-    {POLAR_BRIGHTNESS_CHUNK, bake_pv_t1},
-    {POLAR_HUE_CHUNK, bake_pv_t2},
-    {TEXTS_CHUNK, bake_texts},
-    {TYPERS_CHUNK, bake_typers},
-    {IMAGES_CHUNK, bake_images},
-    {OBJECTS_BG_CHUNK, bake_kw_bg},
-    {NEBULA_CLOUD_A_CHUNK, bake_neb_a},
-    {NEBULA_CLOUD_B_CHUNK, bake_neb_b},
-    {VOXEL_CHUNK, bake_voxel},
-    {MUSIC_CHUNK, bake_music},
+// The chunks that each maker's file registers (BAKE_CHUNK), filled before main.
+std::vector<std::pair<std::string, ChunkMaker>> &chunk_makers() {
+    static std::vector<std::pair<std::string, ChunkMaker>> makers;
+    return makers;
+}
+
+// The chunks of the shipped archive in their fixed order; a chunk registered beside them follows
+// them in the order of its name. The scene palettes are made last, from frames of the show that
+// the other chunks make: until then PAL_CHUNK holds zeros, which nothing reads.
+const char *const ARCHIVE_ORDER[] = {
+    LEAF_BRIGHTNESS_CHUNK,
+    LEAF_VEIN_CHUNK,
+    TUNNEL_BRIGHTNESS_CHUNK,
+    TUNNEL_MODULATION_CHUNK,
+    FIRE_CHUNK,
+    POLAR_HEIGHT_CHUNK,
+    POLAR_BRIGHTNESS_CHUNK,
+    POLAR_HUE_CHUNK,
+    TEXTS_CHUNK,
+    TYPERS_CHUNK,
+    IMAGES_CHUNK,
+    OBJECTS_BG_CHUNK,
+    NEBULA_CLOUD_A_CHUNK,
+    NEBULA_CLOUD_B_CHUNK,
+    VOXEL_CHUNK,
+    MUSIC_CHUNK,
 };
-// clang-format on
+
+// Every chunk with its bytes, the palettes' zeros first, then ARCHIVE_ORDER, then the rest by name.
+std::vector<ChunkData> made_chunks() {
+    std::vector<std::pair<std::string, ChunkMaker>> makers = chunk_makers();
+    std::sort(makers.begin(), makers.end());
+    for (size_t i = 1; i < makers.size(); ++i)
+        if (makers[i].first == makers[i - 1].first) bake_fail("two makers of chunk", makers[i].first.c_str());
+    std::vector<ChunkData> chunks = {{PAL_CHUNK, Bytes(PAL_CHUNK_BYTES, 0)}};
+    for (const char *name : ARCHIVE_ORDER) {
+        const auto maker =
+            std::find_if(makers.begin(), makers.end(), [name](const auto &m) { return m.first == name; });
+        if (maker == makers.end()) bake_fail("no maker registered (BAKE_CHUNK) for chunk", name);
+        chunks.push_back({name, maker->second()});
+        makers.erase(maker);
+    }
+    for (const auto &[name, make] : makers) chunks.push_back({name, make()});
+    return chunks;
+}
 
 int bake_archive(const char *out_path, const char *report_path) {
-    std::vector<ChunkData> chunks;
-    for (const auto &c : ARCHIVE_CHUNKS) chunks.push_back({c.name, c.make()});
+    std::vector<ChunkData> chunks = made_chunks();
 
     // The show reads its chunks through the program's own archive code, so they go to a file first.
     const std::string frames_path = std::string(out_path) + ".frames";
@@ -168,6 +169,11 @@ int make_icon(const char *kind, const char *archive_path, const char *size_text,
 }
 
 } // namespace
+
+bool bake_register(const char *name, ChunkMaker make) {
+    chunk_makers().emplace_back(name, make);
+    return true;
+}
 
 int main(int argc, char **argv) {
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "archive") == 0)

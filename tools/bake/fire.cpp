@@ -45,3 +45,4 @@ Bytes bake_fire() {
     cloud_quantize(field.data(), size * size, quantiles, levels, 3, out.data());
     return out;
 }
+BAKE_CHUNK(FIRE_CHUNK, bake_fire);

@@ -1,5 +1,6 @@
 // The Objects background heights: seeded, tileable gradient noise of a few octaves, 256 x 256 bytes.
 #include "tools/bake/bake.h"
+#include "effects/objects_internal.h"
 #include <cmath>
 #include <cstdint>
 
@@ -75,3 +76,4 @@ Bytes bake_kw_bg() {
     }
     return out;
 }
+BAKE_CHUNK(OBJECTS_BG_CHUNK, bake_kw_bg);

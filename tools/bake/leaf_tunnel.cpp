@@ -120,6 +120,7 @@ Bytes bake_leaf_n() {
         }
     return out;
 }
+BAKE_CHUNK(LEAF_BRIGHTNESS_CHUNK, bake_leaf_n);
 
 Bytes bake_leaf_v() {
     const Texels &t = leaf_texels();
@@ -135,3 +136,4 @@ Bytes bake_leaf_v() {
         }
     return out;
 }
+BAKE_CHUNK(LEAF_VEIN_CHUNK, bake_leaf_v);

@@ -1,5 +1,6 @@
 // The soundtrack: a synthesised tracker-style party tune whose sections start on the picture's cuts.
 #include "tools/bake/bake.h"
+#include "devices/sound.h"
 #include "tools/bake/show_times.h"
 #include "tools/bake/synth.h"
 #include <cstring>
@@ -806,3 +807,4 @@ Bytes bake_music() {
     std::vector<double>().swap(music_send);
     return out;
 }
+BAKE_CHUNK(MUSIC_CHUNK, bake_music);

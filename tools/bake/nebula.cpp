@@ -58,6 +58,8 @@ Bytes nebula_bake(const NebulaStyle &style) {
 Bytes bake_neb_a() {
     return nebula_bake({0x4E0Bu, 4, 0.1});
 }
+BAKE_CHUNK(NEBULA_CLOUD_A_CHUNK, bake_neb_a);
 Bytes bake_neb_b() {
     return nebula_bake({0x7A11u, 3, 0.12});
 }
+BAKE_CHUNK(NEBULA_CLOUD_B_CHUNK, bake_neb_b);

@@ -182,11 +182,14 @@ const PolarMaps &pv_maps() {
 Bytes bake_pv_b() {
     return pv_maps().heights;
 }
+BAKE_CHUNK(POLAR_HEIGHT_CHUNK, bake_pv_b);
 
 Bytes bake_pv_t1() {
     return pv_maps().brightness;
 }
+BAKE_CHUNK(POLAR_BRIGHTNESS_CHUNK, bake_pv_t1);
 
 Bytes bake_pv_t2() {
     return pv_maps().hue;
 }
+BAKE_CHUNK(POLAR_HUE_CHUNK, bake_pv_t2);

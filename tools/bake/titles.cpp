@@ -258,6 +258,7 @@ Bytes bake_texts() {
     }
     return out;
 }
+BAKE_CHUNK(TEXTS_CHUNK, bake_texts);
 
 Bytes bake_typers() {
     Bytes out;
@@ -265,6 +266,7 @@ Bytes bake_typers() {
     for (const TyperRecord &r : TYPER_RECORDS) put_typer(out, r);
     return out;
 }
+BAKE_CHUNK(TYPERS_CHUNK, bake_typers);
 
 Bytes bake_images() {
     Bytes out;
@@ -301,3 +303,4 @@ Bytes bake_images() {
     }
     return out;
 }
+BAKE_CHUNK(IMAGES_CHUNK, bake_images);

@@ -65,6 +65,7 @@ Bytes bake_brown_a() {
         }
     return out;
 }
+BAKE_CHUNK(TUNNEL_BRIGHTNESS_CHUNK, bake_brown_a);
 
 Bytes bake_brown_b() {
     Bytes out(TUNNEL_CHUNK_BYTES);
@@ -79,3 +80,4 @@ Bytes bake_brown_b() {
         }
     return out;
 }
+BAKE_CHUNK(TUNNEL_MODULATION_CHUNK, bake_brown_b);

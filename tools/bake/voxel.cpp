@@ -79,3 +79,4 @@ Bytes bake_voxel() {
     }
     return b;
 }
+BAKE_CHUNK(VOXEL_CHUNK, bake_voxel);
