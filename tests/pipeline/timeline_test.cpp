@@ -90,7 +90,6 @@ TEST(Timeline, FindEntry) {
         {30.049, 0, 0},
         {30.05, 1, 1},
         {45.0, 2, 2},
-        {TRACK_A[LAST_A].start - 0.01, LAST_A - 1, LAST_B},
         {100.09, LAST_A, LAST_B},
         {124.7, LAST_A, LAST_B},
         {300.0, LAST_A, LAST_B},
@@ -99,6 +98,9 @@ TEST(Timeline, FindEntry) {
         EXPECT_EQ(find_entry(TRACK_A, TRACK_A_COUNT, c.t), TRACK_A + c.a) << c.t;
         EXPECT_EQ(find_entry(TRACK_B, TRACK_B_COUNT, c.t), TRACK_B + c.b) << c.t;
     }
+    // Just before each track's last start, the entry before it (whichever track ends first).
+    EXPECT_EQ(find_entry(TRACK_A, TRACK_A_COUNT, TRACK_A[LAST_A].start - 0.01), TRACK_A + LAST_A - 1);
+    EXPECT_EQ(find_entry(TRACK_B, TRACK_B_COUNT, TRACK_B[LAST_B].start - 0.01), TRACK_B + LAST_B - 1);
 }
 
 // The first kind that no effect of the table has.

@@ -1,6 +1,7 @@
 // The build-time baker: writes the archive, appends it to the program, or makes the program's icons.
 #include "tools/bake/bake.h"
 #include "archive/archive.h"
+#include "archive/fatal.h"
 #include "devices/sound.h"
 #include "effects/fireclouds_internal.h"
 #include "effects/leaf_tunnel_internal.h"
@@ -93,6 +94,15 @@ std::vector<ChunkData> made_chunks() {
 }
 
 int bake_archive(const char *out_path, const char *report_path) {
+    // The show that the palettes are made from reads every chunk through the program's loaders:
+    // one that no maker wrote is named, with where its maker registers.
+    set_fatal_handler([](const char *line) {
+        if (std::strncmp(line, "missing data: ", 14) == 0)
+            std::fprintf(stderr,
+                         "skaldo_bake: no maker wrote chunk %s: register its maker with BAKE_CHUNK "
+                         "beside it (tools/bake/NAME.cpp)\n",
+                         line + 14);
+    });
     std::vector<ChunkData> chunks = made_chunks();
 
     // The show reads its chunks through the program's own archive code, so they go to a file first.
