@@ -9,10 +9,10 @@ void viewer_select(const ViewerHooks *hooks) {
     viewer_hooks = hooks;
 }
 
-void viewer_show_outline(double length, const double *scene_starts, const char *const *scene_labels,
+void viewer_show_outline(double length, const double *scene_starts, const char *const *scene_names,
                          int count) {
     if (viewer_hooks && viewer_hooks->outline)
-        viewer_hooks->outline(length, scene_starts, scene_labels, count);
+        viewer_hooks->outline(length, scene_starts, scene_names, count);
 }
 
 void viewer_show_position(double t, bool paused) {

@@ -4,9 +4,9 @@
 #pragma once
 
 struct ViewerHooks {
-    // The show's length, the starts of its scenes (demo seconds, ascending) and each scene's
-    // effects (their labels, separated by spaces; empty for none).
-    void (*outline)(double length, const double *scene_starts, const char *const *scene_labels,
+    // The show's length, the starts of its scenes (demo seconds, ascending) and each scene's name
+    // (empty for none).
+    void (*outline)(double length, const double *scene_starts, const char *const *scene_names,
                     int scene_count);
     // The demo second of the frame just drawn, and whether play is paused.
     void (*position)(double t, bool paused);
@@ -19,9 +19,9 @@ struct ViewerHooks {
 // Makes hooks receive the calls below (null: none). The hooks must outlive the program's run.
 void viewer_select(const ViewerHooks *hooks);
 
-// Tells the viewer how long the show is, where its count scenes start and which effects each one
-// shows (labels separated by spaces). The arrays need to last only for the call.
-void viewer_show_outline(double length, const double *scene_starts, const char *const *scene_labels,
+// Tells the viewer how long the show is, where its count scenes start and the name of each (the
+// effects it shows; empty for none). The arrays need to last only for the call.
+void viewer_show_outline(double length, const double *scene_starts, const char *const *scene_names,
                          int count);
 // Tells the viewer what the picture now shows: demo second t, paused or playing.
 void viewer_show_position(double t, bool paused);

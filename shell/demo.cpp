@@ -11,6 +11,7 @@
 #include "pipeline/titles.h"
 #include "shell/precalc.h"
 #include "shell/tools.h"
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -187,8 +188,9 @@ void set_window_icon_from_titles() {
     if (!argb.empty()) set_window_icon(argb.data(), width, height);
 }
 
-// Tells the viewer the show's scenes, each with the labels of the effects it shows from its start
-// (empty for the titles before the first entry; track B's closing texts are no effect).
+// Tells the viewer the show's scenes, each named after the effects it shows from its start, as the
+// list of effects names them ("Sky and Polar voxel"; empty for the titles before the first entry;
+// track B's closing texts are no effect).
 void show_outline() {
     std::string labels[SCENE_COUNT];
     const char *names[SCENE_COUNT];
@@ -200,10 +202,11 @@ void show_outline() {
         if (t >= TRACK_B[0].start && t < last_b->start + last_b->duration)
             shown[1] = find_entry(TRACK_B, TRACK_B_COUNT, t);
         for (const TimelineEntry *e : shown) {
-            const Effect *effect = e ? effect_for_kind(e->kind) : nullptr;
-            if (!effect) continue;
-            if (!labels[s].empty()) labels[s] += ' ';
-            labels[s] += effect->label;
+            const char *scene = e ? effect_scene_name(e->kind) : nullptr;
+            if (!scene || !*scene) continue;
+            if (!labels[s].empty()) labels[s] += " and ";
+            labels[s] += static_cast<char>(std::toupper(static_cast<unsigned char>(scene[0])));
+            labels[s] += scene + 1;
         }
         names[s] = labels[s].c_str();
     }

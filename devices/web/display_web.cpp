@@ -89,8 +89,8 @@ const DisplayBackend WEB_BACKEND = {"web", web_set_mode, web_wait_retrace, web_s
                                     // The page cannot block for the final key; it shows its own end.
                                     false, web_pump, web_set_icon, web_run_frames};
 
-void web_outline(double length, const double *scene_starts, const char *const *scene_labels, int count) {
-    web_page_outline(length, scene_starts, scene_labels, count);
+void web_outline(double length, const double *scene_starts, const char *const *scene_names, int count) {
+    web_page_outline(length, scene_starts, scene_names, count);
 }
 
 void web_position(double t, bool paused) {

@@ -566,13 +566,9 @@
     stage.classList.add('still');
   }
 
-  // The names of the scenes from the labels of their effects ("maru-sky" is Sky).
-  function sceneName(labels) {
-    if (!labels) return 'Titles';
-    return labels.split(' ').map(function (label) {
-      var name = label.slice(label.lastIndexOf('-') + 1);
-      return name.charAt(0).toUpperCase() + name.slice(1);
-    }).join(' and ');
+  // A scene's name as the program gives it; the opening titles show no effect.
+  function sceneName(name) {
+    return name || 'Titles';
   }
 
   function outline(showLength, starts, labels) {

@@ -9,7 +9,7 @@ void web_page_draw(const uint32_t *rgba);
 void web_page_set_icon(const uint32_t *argb, int width, int height);
 // The position bar: the show's length, its scene starts and each scene's effect labels (separated
 // by spaces), then the time of each frame drawn.
-void web_page_outline(double length, const double *scene_starts, const char *const *scene_labels, int count);
+void web_page_outline(double length, const double *scene_starts, const char *const *scene_names, int count);
 void web_page_position(double t, int paused);
 // A measuring tool's report so far (UTF-8 lines) after done of total steps.
 void web_page_progress(const char *report, int done, int total);

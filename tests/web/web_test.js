@@ -584,7 +584,7 @@ async function keyboard(browser, base) {
   await page.mouse.click(box.x + box.width * 65.5 / 124.75, box.y + box.height / 2);
   await pause(300);
   valuetext = await page.evaluate(() => document.getElementById('track').getAttribute('aria-valuetext'));
-  check(/^1:0[56] of 2:04, Sky and Polarvoxel$/.test(valuetext), `keyboard: a scene named from its effects ("${valuetext}")`);
+  check(/^1:0[56] of 2:04, Sky and Polar voxel$/.test(valuetext), `keyboard: a scene named from its effects ("${valuetext}")`);
 
   await page.keyboard.press('Space');
   await page.waitForFunction(() => window.skaldo.position.paused, { timeout: 5000 }).catch(() => {});
