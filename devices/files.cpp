@@ -105,13 +105,12 @@ std::string pending_file_create(const std::string &target, const char *owner, st
         return "";
     }
     have_pending = 1;
-    // mkstemp makes the file private; the finished file should look like any other new file. A
-    // mask that would take the owner's own writing away (the browser's file system starts with
-    // 0777) keeps mkstemp's mode, since the caller writes the file by its name next.
+    // mkstemp makes the file private; the finished file should look like any other new file. Its
+    // owner keeps reading and writing whatever the mask (the browser's file system starts with
+    // 0777), since the caller writes the file by its name next.
     const mode_t mask = umask(0);
     umask(mask);
-    const mode_t mode = 0666 & ~mask;
-    if ((mode & (S_IRUSR | S_IWUSR)) == (S_IRUSR | S_IWUSR)) fchmod(fd, mode);
+    fchmod(fd, (0666 & ~mask) | S_IRUSR | S_IWUSR);
     close(fd);
     return pending;
 }

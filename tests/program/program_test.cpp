@@ -170,6 +170,22 @@ TEST(Program, AReportThatRunsOutOfSpaceLeavesTheEarlierFileWhole) {
     }
 }
 
+// A mask that leaves the owner no writing (the browser's file system starts with 0777) still lets
+// the program write its shot through its temporary file, which keeps the owner's reading and
+// writing; a usual mask gives the shot the mode of any new file.
+TEST(Program, AShotIsWrittenUnderAMaskThatWithholdsWriting) {
+    for (const char *mask : {"0777", "0022"}) {
+        std::string dir = make_temp_dir();
+        ProgramRun r =
+            run_command(dir, std::string("umask ") + mask + "; " + headless(dir, SKALDO_PROGRAM " /shot 5"));
+        EXPECT_EQ(r.status, 0) << mask << ": " << r.err;
+        struct stat st {};
+        ASSERT_EQ(stat((dir + "/SHOT.PPM").c_str(), &st), 0) << mask;
+        EXPECT_EQ(st.st_mode & 0777, std::string(mask) == "0777" ? 0600u : 0644u) << mask;
+        EXPECT_EQ(files_in(dir), std::vector<std::string>{"SHOT.PPM"}) << mask;
+    }
+}
+
 // The effects' tables are built behind the titles: a broken chunk found there still ends the
 // program with its one line and status 1, in play and in tool mode alike.
 TEST(Program, BadDataFoundBehindTheTitlesEndsItWithItsLine) {
